@@ -1,0 +1,183 @@
+#include "foundation/cell.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "foundation/fixed_text.hpp"
+#include "foundation/text_input.hpp"
+
+namespace suite {
+namespace {
+
+constexpr float kRowUnread = -999.0f;  // translation word of a SCALE row not yet read
+constexpr float kEdgeMinimum = 0.1f;
+constexpr float kAngleMinimum = 10.0f;
+
+bool rowRead(const ScaleMatrix& PB, int n) { return PB(4 * n) > -998.0f; }
+
+void upperCase(std::string& record) {
+  for (char& c : record)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Reads SCALEn into PB from the fixed columns; false when a field is not a number.
+bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB) {
+  const auto r1 = readFixedReal(record, 11, 10, 6);
+  const auto r2 = readFixedReal(record, 21, 10, 6);
+  const auto r3 = readFixedReal(record, 31, 10, 6);
+  const auto t = readFixedReal(record, 46, 10, 5);
+  if (!r1 || !r2 || !r3 || !t) return false;
+  PB(4 * n - 3) = *r1;
+  PB(4 * n - 2) = *r2;
+  PB(4 * n - 1) = *r3;
+  PB(4 * n) = *t;
+  return true;
+}
+
+// Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
+// angle is checked in turn and the words of the pairs before a failing check keep their new
+// values. False when an edge is below 0.1 Å, an angle below 10 degrees, or the angles leave no
+// volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
+bool metric(CrystalArray& A, CellTrig& D, float& Q) {
+  const float abc = A(2) * A(3) * A(4);
+  for (int i = 0; i < 3; ++i) {
+    const float edge = A(2 + i);
+    const float angle = A(5 + i);
+    if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
+    const float t = kDegree * angle;
+    D(2 + i) = std::cos(t);
+    D(5 + i) = std::sin(t);
+    A(11 + i) = (abc + abc) * D(2 + i) / edge;
+    A(8 + i) = edge * edge;
+  }
+  const float ca = D(2), cb = D(3), cg = D(4);
+  const float volume = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
+  if (!(volume > 0.0f)) return false;
+  Q = 1.0f / volume;
+  const float a = A(2), b = A(3), c = A(4);
+  const float sa = D(5) / a, sb = D(6) / b, sg = D(7) / c;
+  A(14) = Q * (sa * sa);
+  A(15) = Q * (sb * sb);
+  A(16) = Q * (sg * sg);
+  const float W = (Q + Q) / abc;
+  A(17) = W * a * (cb * cg - ca);
+  A(18) = W * b * (ca * cg - cb);
+  A(19) = W * c * (ca * cb - cg);
+  return true;
+}
+
+void presetCrystal(CrystalArray& A) {
+  for (int i = 2; i <= 32; ++i) A(i) = 0.0f;
+  A(20) = 1.0f;
+  A(21) = 1.0f;
+  A(25) = 1.0f;
+  A(29) = 1.0f;
+}
+
+}  // namespace
+
+void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatrix& PB) {
+  const float ca = D(2), cb = D(3), cg = D(4), sg = D(7);
+  const float rootQ = std::sqrt(Q);
+  PB = ScaleMatrix{};
+  PB(1) = 1.0f / A(2);
+  PB(2) = -PB(1) * cg / sg;
+  PB(3) = PB(1) * rootQ * (ca * cg - cb) / sg;
+  PB(6) = 1.0f / (A(3) * sg);
+  PB(7) = PB(6) * rootQ * (cb * cg - ca);
+  PB(11) = rootQ * sg / A(4);
+}
+
+CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
+                Printer& out) {
+  CellScan scan;
+  scan.KR = std::string(kRecordWidth, ' ');
+  TextInput file;
+  if (!file.open(fileName)) {
+    scan.end = CellScanEnd::cannotOpen;
+    return scan;
+  }
+  presetCrystal(A);
+
+  enum class State { seeking, awaiting, ended };
+  State state = State::seeking;
+  bool cellTaken = false;    // a CRYST1 line has been taken
+  bool cellFailed = false;   // the last one taken failed the checks of the metric
+  bool metricEver = false;   // some CRYST1 set has given a metric
+  std::string line;
+  while (state != State::ended) {
+    const TextInput::Read read = file.next(line);
+    std::string KK = asRecord(line);
+    if (state == State::seeking) {
+      if (read != TextInput::Read::line) break;
+      blankControlCharacters(KK);
+      upperCase(KK);
+      if (KK.compare(0, 6, "CRYST1") != 0) continue;
+      scan.KZ = KK;
+      FreeFormatRead cell(std::string_view(KK).substr(6));
+      for (int i = 2; i <= 7; ++i) cell.real(A(i));
+      if (!cell.ok()) {
+        scan.end = CellScanEnd::unreadableCell;
+        scan.cellReadFailure = cell.failure();
+        return scan;
+      }
+      scan.KR = padded(std::string_view(KK).substr(55), kRecordWidth);
+      PB(4) = PB(8) = PB(12) = kRowUnread;
+      cellTaken = true;
+      cellFailed = false;
+      state = State::awaiting;
+      continue;
+    }
+    // Awaiting SCALE rows: the line is taken as it stands.
+    bool setEnds = read == TextInput::Read::end;
+    if (read == TextInput::Read::failed) {
+      scan.end = CellScanEnd::readFailed;
+      return scan;
+    }
+    if (!setEnds) {
+      if (KK.compare(0, 5, "SCALE") != 0) continue;
+      const auto n = readFixedInt(KK, 6, 1);
+      if (!n || *n < 1 || *n > 3 || !readScaleRow(KK, *n, PB)) break;
+      setEnds = rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3);
+      if (!setEnds) continue;
+    }
+    float Q = 0.0f;
+    if (!metric(A, D, Q)) {
+      cellFailed = true;
+      break;
+    }
+    metricEver = true;
+    if (!(rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3))) scaleFromCell(A, D, Q, PB);
+    state = read == TextInput::Read::end ? State::ended : State::seeking;
+  }
+  // A cell that failed the checks, or one that never gave a metric, cannot be carried on: the
+  // cell matrices divide by its edges and the sines of its angles.
+  scan.cellUsable = cellTaken && metricEver && !cellFailed;
+  for (int i = 2; i <= 4 && scan.cellUsable; ++i)
+    scan.cellUsable = A(i) >= kEdgeMinimum && A(i + 3) >= kAngleMinimum;
+  out.line(FreeLine().text("The space group is ").text(scan.KR));
+  return scan;
+}
+
+void setupf(CellMatrices& F, const CrystalArray& A) {
+  const float ta = kDegree * A(5), tb = kDegree * A(6), tg = kDegree * A(7);
+  const float ca = std::cos(ta);
+  const float sb = std::sin(tb), cb = std::cos(tb);
+  const float sg = std::sin(tg), cg = std::cos(tg);
+  const float X = (cb * cg - ca) / (sb * sg);
+  F(16) = A(2);
+  F(17) = A(3) * cg;
+  F(18) = A(4) * cb;
+  F(19) = A(3) * sg;
+  F(20) = -A(4) * sb * X;
+  F(21) = A(4) * sb * std::sqrt(1.0f - X * X);
+  const float Z = 1.0f / (F(16) * F(19) * F(21));
+  F(1) = 1.0f / F(16);
+  F(2) = -F(1) * F(17) / F(19);
+  F(3) = Z * (F(17) * F(20) - F(18) * F(19));
+  F(4) = 1.0f / F(19);
+  F(5) = -Z * F(16) * F(20);
+  F(6) = 1.0f / F(21);
+}
+
+}  // namespace suite

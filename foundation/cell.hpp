@@ -1,0 +1,43 @@
+// Cell pre-scan of a PDB file (CRYST1 and SCALE1-3), metric, and the cell matrices.
+#pragma once
+
+#include <string>
+
+#include "foundation/crystal.hpp"
+#include "foundation/printer.hpp"
+#include "foundation/record_io.hpp"
+#include "foundation/words.hpp"
+
+namespace suite {
+
+// How the scan ended.
+enum class CellScanEnd {
+  scanned,         // the file was read to its end or the scan stopped on its own rules
+  cannotOpen,      // the file could not be opened
+  readFailed,      // a read failed while SCALE rows were awaited
+  unreadableCell,  // the six cell numbers of a CRYST1 line could not be read
+};
+
+struct CellScan {
+  CellScanEnd end = CellScanEnd::scanned;
+  std::string KZ;        // the last CRYST1 line taken, cleaned, 80 characters
+  std::string KR;        // its columns 56-80, blank-padded to 80 characters
+  bool cellUsable = false;  // a CRYST1 line was taken and its cell can carry a metric
+  ReadFailure cellReadFailure;  // for unreadableCell
+};
+
+// rdcell: scans the whole PDB file for its CRYST1 line and the SCALE rows after it. Fills the
+// cell A(2..7), the metric A(8..19), the preset lattice code and identity operator A(20..32),
+// the cosines and sines D(2..7), and PB; prints "The space group is " and the symbol text.
+CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
+                Printer& out);
+
+// PB built from the cell alone (the inverse of the matrix that setupf builds), in the cell
+// routines' arithmetic.
+void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatrix& PB);
+
+// setupf: the fractional-to-orthogonal matrix F(16..21) (a along X, b in the XY plane) and its
+// inverse F(1..6), from the cell A(2..7).
+void setupf(CellMatrices& F, const CrystalArray& A);
+
+}  // namespace suite

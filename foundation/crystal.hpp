@@ -1,0 +1,50 @@
+// The crystal array A: cell, metric, lattice code, symmetry operators and centring vectors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace suite {
+
+inline constexpr int32_t kCrystalWordsModel = 100000;  // A in lattrin and bourvel
+inline constexpr int32_t kCrystalWordsPhases = 600;    // A in mirtane
+inline constexpr float kDegree = 0.0174533f;           // degrees to radians in the cell routines
+inline constexpr float kCentringOffset = 99.5f;        // added to each stored centring component
+
+// One symmetry operator: rotation row by row, then the translation in cell fractions
+// (not reduced modulo 1); x' = R x + T on fractional coordinates.
+struct SymOp {
+  std::array<float, 9> R{};
+  std::array<float, 3> T{};
+  float r(int row, int col) const { return R[static_cast<size_t>(3 * (row - 1) + col - 1)]; }
+};
+
+// A(1..n) of 32-bit floats. A(2..7) cell, A(8..13) direct and A(14..19) reciprocal metric,
+// A(20) lattice code, SymOp blocks from A(21) (the i-th at A(12i+9)), centring vectors behind.
+struct CrystalArray {
+  std::vector<float> w;
+  explicit CrystalArray(int32_t words = kCrystalWordsModel) : w(static_cast<size_t>(words)) {}
+  float& operator()(int32_t i) { return w[static_cast<size_t>(i - 1)]; }
+  float operator()(int32_t i) const { return w[static_cast<size_t>(i - 1)]; }
+  int32_t size() const { return static_cast<int32_t>(w.size()); }
+
+  // The i-th symmetry operator (i = 1 is the identity), words 12i+9 .. 12i+20.
+  SymOp symOp(int32_t i) const {
+    SymOp op;
+    const int32_t base = 12 * i + 9;
+    for (int k = 0; k < 9; ++k) op.R[static_cast<size_t>(k)] = (*this)(base + k);
+    for (int k = 0; k < 3; ++k) op.T[static_cast<size_t>(k)] = (*this)(base + 9 + k);
+    return op;
+  }
+  void setSymOp(int32_t i, const SymOp& op) {
+    const int32_t base = 12 * i + 9;
+    for (int k = 0; k < 9; ++k) (*this)(base + k) = op.R[static_cast<size_t>(k)];
+    for (int k = 0; k < 3; ++k) (*this)(base + 9 + k) = op.T[static_cast<size_t>(k)];
+  }
+};
+
+// Number of operators whose last block starts at LY (LY = 12 NSYM + 9).
+inline int32_t symOpCount(int32_t LY) { return (LY - 9) / 12; }
+
+}  // namespace suite

@@ -1,0 +1,85 @@
+#include "foundation/pdb_writer.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/record_io.hpp"
+
+namespace suite {
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool OutputFile::open(const std::string& name) {
+  discard();
+  name_ = name;
+  failed_ = false;
+  std::string pattern = name + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return false;
+  temporary_ = pattern;
+  // A new file gets the usual permissions, as if created by name.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  file_ = ::fdopen(fd, "w");
+  if (file_ == nullptr) {
+    ::close(fd);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::line(std::string_view record) {
+  if (file_ == nullptr || failed_) return;
+  if (std::fwrite(record.data(), 1, record.size(), file_) != record.size() ||
+      std::fputc('\n', file_) == EOF)
+    failed_ = true;
+}
+
+bool OutputFile::commit() {
+  if (file_ == nullptr) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (failed_ || !closed || std::rename(temporary_.c_str(), name_.c_str()) != 0) {
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void orthogonalise(const CellMatrices& F, float u, float v, float w, float& x, float& y, float& z) {
+  x = u * F(16) + v * F(17) + w * F(18);
+  y = v * F(19) + w * F(20);
+  z = w * F(21);
+}
+
+std::string atomRecord(int32_t serial, const AtomTable& t, int32_t k, float occupancy) {
+  std::string r = "ATOM" + formatInt(serial, 7) + " ";
+  r += t.KN(k).view();
+  r += ' ';
+  r += t.KV(k).view();
+  r += ' ';
+  r += t.KI(k);
+  r += formatInt(t.IG(k), 4) + "    ";
+  r += formatFixed(t.XA(k), 8, 3) + formatFixed(t.YA(k), 8, 3) + formatFixed(t.ZA(k), 8, 3);
+  r += formatFixed(occupancy, 6, 2) + formatFixed(t.BV(k), 6, 2);
+  return r;
+}
+
+std::string orthogonalAtomRecord(const CellMatrices& F, AtomTable& t, int32_t k, float occupancy) {
+  orthogonalise(F, t.XA(k), t.YA(k), t.ZA(k), t.XA(k), t.YA(k), t.ZA(k));
+  return atomRecord(k, t, k, occupancy);
+}
+
+}  // namespace suite

@@ -1,0 +1,102 @@
+// Fortran-style record input and output: fixed-column number fields with implied decimals,
+// asterisk-filled overflow on writing, and free-format (list-directed) reading and writing.
+// Every reader and writer of the suite goes through these routines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace suite {
+
+// ---- fixed columns -------------------------------------------------------------------------
+
+// Characters `col` .. `col`+`width`-1 (1-based) of a record, blank-padded past its end.
+std::string columns(std::string_view record, int col, int width);
+
+// A real number field of `width` columns starting at column `col` (1-based). Blanks inside are
+// ignored, an all-blank field reads as zero, and a field without a decimal point takes its last
+// `decimals` digits as the fraction. Empty result: the field is not a number.
+std::optional<float> readFixedReal(std::string_view record, int col, int width, int decimals);
+
+// An integer field of `width` columns starting at column `col` (1-based); blanks ignored,
+// all blank reads as zero. Empty result: not an integer, or outside 32 bits.
+std::optional<int32_t> readFixedInt(std::string_view record, int col, int width);
+
+// An integer right-aligned in `width` columns; asterisks when it does not fit.
+std::string formatInt(int64_t value, int width);
+
+// A fixed-point real right-aligned in `width` columns with `decimals` decimals, rounded at the
+// last decimal; asterisks when it does not fit (or is not finite).
+std::string formatFixed(float value, int width, int decimals);
+
+// ---- free format: reading ------------------------------------------------------------------
+
+// Why a free-format read failed: a value not of the wanted kind, or the input ended first.
+enum class ReadProblem { none, badValue, endOfInput };
+
+// What a failed read leaves for the diagnostic: the problem, the 1-based item, the bad text.
+struct ReadFailure {
+  ReadProblem problem = ReadProblem::none;
+  int item = 0;
+  std::string value;
+};
+
+// Supplies the next line of the input; false at its end.
+using LineSupplier = std::function<bool(std::string&)>;
+
+// One free-format read statement: each call takes the next value, fetching further lines when
+// the current one is used up. Values are separated by blanks or commas; an empty value between
+// two commas leaves its target unchanged; a slash ends the read, leaving later targets unchanged.
+// The rest of the last line used is ignored. After the first failure every further item fails.
+class FreeFormatRead {
+public:
+  explicit FreeFormatRead(LineSupplier next);
+  explicit FreeFormatRead(std::string_view text);  // an in-memory text of one record
+
+  FreeFormatRead& real(float& target);
+  FreeFormatRead& integer(int32_t& target);
+  // A text value (quoted with ' or ", or undelimited), cut or blank-padded to `width`.
+  FreeFormatRead& text(std::string& target, int width);
+
+  bool ok() const { return problem_ == ReadProblem::none; }
+  ReadProblem problem() const { return problem_; }
+  ReadFailure failure() const { return {problem_, failedItem_, badValue_}; }
+
+private:
+  enum class Token { value, null, stop, end };
+  Token nextToken(std::string& token);
+  void fail(ReadProblem p, const std::string& value);
+
+  LineSupplier next_;
+  std::string line_;
+  size_t pos_ = 0;
+  bool haveLine_ = false;
+  bool afterSeparatorComma_ = true;  // a comma first in the read gives a null value
+  bool stopped_ = false;
+  int item_ = 0;
+  ReadProblem problem_ = ReadProblem::none;
+  int failedItem_ = 0;
+  std::string badValue_;
+};
+
+// ---- free format: writing ------------------------------------------------------------------
+
+// One free-format output line: it begins with one blank; text items keep all their characters,
+// trailing blanks included; a number follows the line so far after one blank (none when the
+// line already ends in a blank).
+class FreeLine {
+public:
+  FreeLine& text(std::string_view s);
+  FreeLine& integer(int64_t value);
+  FreeLine& real(float value, int decimals);
+  const std::string& str() const { return line_; }
+
+private:
+  void separate();
+  std::string line_ = " ";
+};
+
+}  // namespace suite

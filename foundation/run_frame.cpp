@@ -1,0 +1,118 @@
+#include "foundation/run_frame.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fenv.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include "foundation/fixed_text.hpp"
+
+namespace suite {
+namespace {
+
+void treatSubnormalsAsZero() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
+#endif
+}
+
+constexpr char kFloatingPointStop[] =
+    "\n ** Floating-point error (invalid operation, division by zero or overflow) **\n\n";
+
+extern "C" void onFloatingPointStop(int) {
+  // Only async-signal-safe calls here; standard output is line-buffered, so nothing is pending.
+  ssize_t written = ::write(STDOUT_FILENO, kFloatingPointStop, sizeof kFloatingPointStop - 1);
+  (void)written;
+  ::_exit(kStatusFailure);
+}
+
+void printBetweenEmptyLines(std::string_view text) {
+  std::fputc('\n', stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputs("\n\n", stdout);
+}
+
+}  // namespace
+
+void startRun() { treatSubnormalsAsZero(); }
+
+void startRunWithFloatingPointStop() {
+  treatSubnormalsAsZero();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  struct sigaction action {};
+  action.sa_handler = onFloatingPointStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+}
+
+void CommandEcho::add(std::string_view argument) {
+  KF_ += ' ';
+  KF_ += trimmed(argument);
+  if (KF_.size() > kEchoWidth) KF_.resize(kEchoWidth);
+}
+
+std::string CommandEcho::line(std::string_view program) const {
+  return FreeLine().text("The program run: ").text(program).text(trimmed(KF_)).str();
+}
+
+std::string argumentText(const char* argument) {
+  std::string_view a(argument);
+  return std::string(trimmed(a.substr(0, std::min(a.size(), kArgumentWidth))));
+}
+
+std::string outputName(std::string_view inputName, std::string_view suffix) {
+  const std::string_view name = trimmed(inputName);
+  const std::string_view stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+  return std::string(stem) + std::string(suffix) + ".pdb";
+}
+
+void endRun(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+void usageEnd(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) printBetweenEmptyLines(l);
+  endRun(kStatusFailure);
+}
+
+std::string wrongCommandLineText(std::string_view KR) {
+  return " ** Wrong command line " + std::string(trimmed(KR)) + " - check file protections **";
+}
+
+void wrongCommandLine(std::string_view KR) {
+  printBetweenEmptyLines(wrongCommandLineText(KR));
+  endRun(kStatusFailure);
+}
+
+void badPdbFile() { fatalEnd("Bad PDB file (space group missing or corrupted?)"); }
+
+void fatalEnd(std::string_view message) {
+  printBetweenEmptyLines(" ** " + std::string(message) + " **");
+  endRun(kStatusFailure);
+}
+
+void readDiagnostic(ReadDiagnostic number, std::string_view what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Read error %d: %.*s\n", static_cast<int>(number),
+               static_cast<int>(what.size()), what.data());
+  endRun(static_cast<int>(number));
+}
+
+void readDiagnostic(const ReadFailure& failure, std::string_view what) {
+  const std::string item = " item " + std::to_string(failure.item) + " of " + std::string(what);
+  if (failure.problem == ReadProblem::endOfInput)
+    readDiagnostic(ReadDiagnostic::endOfInput, "end of input before" + item);
+  readDiagnostic(ReadDiagnostic::badValue, "bad value \"" + failure.value + "\" in" + item);
+}
+
+}  // namespace suite

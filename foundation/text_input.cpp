@@ -1,0 +1,50 @@
+#include "foundation/text_input.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace suite {
+
+bool TextInput::open(const std::string& name) {
+  close();
+  file_ = std::fopen(name.c_str(), "r");
+  if (file_ == nullptr) return false;
+  struct stat info {};
+  if (::fstat(::fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void TextInput::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  std::free(buffer_);
+  buffer_ = nullptr;
+  capacity_ = 0;
+}
+
+TextInput::Read TextInput::next(std::string& line) {
+  if (file_ == nullptr) return Read::failed;
+  const ssize_t n = ::getline(&buffer_, &capacity_, file_);
+  if (n < 0) return std::ferror(file_) ? Read::failed : Read::end;
+  size_t length = static_cast<size_t>(n);
+  if (length > 0 && buffer_[length - 1] == '\n') --length;
+  line.assign(buffer_, length);
+  return Read::line;
+}
+
+std::string asRecord(std::string_view line, size_t width) {
+  std::string r(line.substr(0, std::min(line.size(), width)));
+  r.resize(width, ' ');
+  return r;
+}
+
+void blankControlCharacters(std::string& record) {
+  for (char& c : record)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+}
+
+}  // namespace suite

@@ -1,0 +1,38 @@
+// Sequential reading of a text file line by line, telling the end of the file from a failure.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace suite {
+
+inline constexpr size_t kRecordWidth = 80;  // lines read as text are handled as 80 columns
+
+class TextInput {
+public:
+  enum class Read { line, end, failed };
+
+  TextInput() = default;
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+  ~TextInput() { close(); }
+
+  bool open(const std::string& name);
+  void close();
+  // The next line without its line end.
+  Read next(std::string& line);
+
+private:
+  std::FILE* file_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+};
+
+// A line cut or blank-padded to a record of `width` columns.
+std::string asRecord(std::string_view line, size_t width = kRecordWidth);
+
+// Every character below the blank becomes a blank (tabs, carriage returns, other controls).
+void blankControlCharacters(std::string& record);
+
+}  // namespace suite

@@ -1,0 +1,12 @@
+// lattrin: packing analysis of a protein model in its crystal.
+#include "foundation/run_frame.hpp"
+#include "lattrin/steps.hpp"
+
+int main(int argc, char** argv) {
+  suite::startRunWithFloatingPointStop();
+  static lattrin::Run run;
+  lattrin::readCommandLine(run, argc, argv);
+  lattrin::scanCell(run);
+  lattrin::setUpCell(run);
+  lattrin::writePackfile(run);
+}

@@ -1,0 +1,50 @@
+#include "lattrin/steps.hpp"
+
+#include <string>
+#include <vector>
+
+#include "foundation/cell.hpp"
+#include "foundation/pdb_writer.hpp"
+#include "foundation/run_frame.hpp"
+#include "lattrin/options.hpp"
+
+namespace lattrin {
+
+void readCommandLine(Run& run, int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const CommandLine cl = rdopts(arguments, run.out);
+  if (!cl.haveFileName) {
+    suite::usageEnd({"Command line should be: lattrin filewithpdb.pdb",
+                     "Optional flags: -d distance value; -i interfaces; -c chains"});
+  }
+  run.options = cl.options;
+  run.out.line(cl.echoLine);
+}
+
+void scanCell(Run& run) {
+  const suite::CellScan scan = suite::rdcell(run.options.KT, run.A, run.D, run.PB, run.out);
+  switch (scan.end) {
+    case suite::CellScanEnd::cannotOpen:
+    case suite::CellScanEnd::readFailed: suite::wrongCommandLine(run.options.KT);
+    case suite::CellScanEnd::unreadableCell:
+      suite::readDiagnostic(scan.cellReadFailure, "the cell of the CRYST1 line");
+    case suite::CellScanEnd::scanned: break;
+  }
+  if (!scan.cellUsable) suite::badPdbFile();
+  run.KZ = scan.KZ;
+  run.KR = scan.KR;
+}
+
+void setUpCell(Run& run) { suite::setupf(run.F, run.A); }
+
+void writePackfile(Run& run) {
+  suite::OutputFile file;
+  if (!file.open(suite::outputName(run.options.KT, "pack"))) suite::wrongCommandLine(run.options.KT);
+  file.line(run.KZ);
+  suite::AtomTable& t = run.atoms;
+  for (int32_t k = 1; k <= t.NA; ++k) file.line(suite::orthogonalAtomRecord(run.F, t, k, t.OC(k)));
+  if (!file.commit()) suite::wrongCommandLine(run.options.KT);
+  suite::endRun(suite::kStatusSuccess);
+}
+
+}  // namespace lattrin

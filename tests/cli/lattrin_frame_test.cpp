@@ -1,0 +1,168 @@
+// lattrin's command line, echo, usage, failure ends and the packfile header.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "cli/program_runner.hpp"
+
+namespace {
+
+using clitest::runProgram;
+using clitest::ScratchFolder;
+
+const std::string kLattrin = LATTRIN_PATH;
+const std::string kData = TEST_DATA_DIR;
+
+const std::string kUsage =
+    "\nCommand line should be: lattrin filewithpdb.pdb\n\n"
+    "\nOptional flags: -d distance value; -i interfaces; -c chains\n\n";
+
+// A small P 1 crystal with one glycine-free residue.
+const std::string kCrystal =
+    "CRYST1   10.000   20.000   30.000  90.00  90.00  90.00 P 1           1          \n"
+    "ATOM      1  N   ALA A   1       1.000   1.000   1.000  1.00 10.00           N\n"
+    "END\n";
+
+TEST(LattrinCommandLine, WithoutFileNameGivesUsageAndFailureStatus) {
+  ScratchFolder f;
+  struct Case { std::vector<std::string> args; std::string warnings; };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-i", "-d4"}, ""},
+      {{"-x", "-"}, " WARNING: option -x does not exist\n WARNING: option -  does not exist\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = runProgram(kLattrin, c.args, f.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.warnings + kUsage);
+  }
+}
+
+TEST(LattrinCommandLine, EchoStopsAtTheFileNameAndOptionsAreCaseBlind) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  const auto r = runProgram(kLattrin, {"-D5", "-v", "-I", "abc.pdb", "ignored", "-q"}, f.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " The program run: lattrin  -D5 -v -I abc.pdb");
+}
+
+TEST(LattrinCommandLine, WarnsAboutUnknownOptionsAndGoesOn) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  const auto r = runProgram(kLattrin, {"-x", "-d4.0", "abc.pdb"}, f.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find("The space")),
+            " WARNING: option -x does not exist\n"
+            " The program run: lattrin  -x -d4.0 abc.pdb\n ");
+  EXPECT_TRUE(f.exists("abcpack.pdb"));
+}
+
+TEST(LattrinCommandLine, UnreadableOptionValuesEndWithTheReadDiagnostic) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  struct Case { const char* option; int status; };
+  const Case cases[] = {{"-dabc", 2}, {"-d", 3}, {"-c", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const auto r = runProgram(kLattrin, {c.option, "abc.pdb"}, f.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out, "");  // nothing echoed before the option scan ends
+  }
+}
+
+TEST(LattrinCommandLine, LongEchoKeeps255Characters) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  std::vector<std::string> args(40, "-vvvvvvvvv");
+  args.push_back("abc.pdb");
+  const auto r = runProgram(kLattrin, args, f.path());
+  EXPECT_EQ(r.status, 0);
+  const std::string echo = r.out.substr(0, r.out.find('\n'));
+  EXPECT_EQ(echo.size(), std::string(" The program run: lattrin").size() + 255 - 1);
+}
+
+TEST(LattrinFiles, MissingPdbFileIsAWrongCommandLine) {
+  ScratchFolder f;
+  const auto r = runProgram(kLattrin, {"nothere.pdb"}, f.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " The program run: lattrin  nothere.pdb\n"
+                   "\n ** Wrong command line nothere.pdb - check file protections **\n\n");
+}
+
+TEST(LattrinFiles, NoCryst1OrABadCellIsABadPdbFile) {
+  ScratchFolder f;
+  const std::string bad = "\n ** Bad PDB file (space group missing or corrupted?) **\n\n";
+  struct Case { const char* name; std::string content; };
+  const Case cases[] = {
+      {"none.pdb", "ATOM      1  N   ALA A   1       1.000   1.000   1.000  1.00 10.00           N\n"},
+      {"angle.pdb", "CRYST1   10.000   20.000   30.000  90.00  90.00   9.90 P 1\n"},
+      {"edge.pdb", "CRYST1    0.000   20.000   30.000  90.00  90.00  90.00 P 1\n"},
+      {"flat.pdb", "CRYST1   10.000   20.000   30.000  90.00  90.00 180.00 P 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.write(c.name, c.content);
+    const auto r = runProgram(kLattrin, {c.name}, f.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.signalled);
+    EXPECT_NE(r.out.find(" The space group is "), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - bad.size()), bad);
+  }
+}
+
+TEST(LattrinFiles, UnreadableCellIsAReadDiagnostic) {
+  ScratchFolder f;
+  f.write("x.pdb", "CRYST1   10.000   20.000   abc     90.00  90.00  90.00 P 1\n");
+  const auto r = runProgram(kLattrin, {"x.pdb"}, f.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("\"ABC\""), std::string::npos);  // the line is upper-cased first
+}
+
+TEST(LattrinFiles, ShortNamesGiveTheSuffixAlone) {
+  ScratchFolder f;
+  f.write(".pdb", kCrystal);
+  const auto r = runProgram(kLattrin, {".pdb"}, f.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(f.exists("pack.pdb"));
+}
+
+TEST(LattrinFiles, ExistingPackfileIsReplacedWhole) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  f.write("abcpack.pdb", std::string(5000, 'x'));
+  const auto r = runProgram(kLattrin, {"abc.pdb"}, f.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f.read("abcpack.pdb").substr(0, 6), "CRYST1");
+  EXPECT_EQ(f.read("abcpack.pdb").find('x'), std::string::npos);
+}
+
+TEST(LattrinFiles, PackfileThatCannotBeCreatedLeavesTheOldOneAndFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  f.write("abcpack.pdb", "old\n");
+  ::chmod(f.path().c_str(), 0555);
+  const auto r = runProgram(kLattrin, {"abc.pdb"}, f.path());
+  ::chmod(f.path().c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" ** Wrong command line abc.pdb - check file protections **"), std::string::npos);
+  EXPECT_EQ(f.read("abcpack.pdb"), "old\n");
+}
+
+TEST(LattrinFiles, PackfileNameTakenByAFolderFailsCleanly) {
+  ScratchFolder f;
+  f.write("abc.pdb", kCrystal);
+  std::filesystem::create_directory(f / "abcpack.pdb");
+  std::filesystem::create_directory(f / "abcpack.pdb" / "keep");
+  const auto r = runProgram(kLattrin, {"abc.pdb"}, f.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" ** Wrong command line abc.pdb - check file protections **"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(f / "abcpack.pdb" / "keep"));
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(f.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
