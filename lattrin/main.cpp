@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
   static lattrin::Run run;
   lattrin::readCommandLine(run, argc, argv);
   lattrin::scanCell(run);
-  lattrin::setUpCell(run);
+  lattrin::decodeSpaceGroup(run);
   lattrin::writePackfile(run);
 }

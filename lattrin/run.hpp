@@ -31,6 +31,7 @@ struct Run {
   suite::Column<float> CV{suite::kMaxAtoms};
   std::string KZ;   // cleaned CRYST1 line, first record of every output file
   std::string KR;   // space-group text left by the cell pre-scan
+  bool cellUsable = false;  // the cell passed the pre-scan's checks and gave a metric
   int32_t LY = -1;  // first word of the last SymOp block
   int32_t LV = 0;   // first word of the last centring vector
   int32_t MO = 0;   // space-group class code

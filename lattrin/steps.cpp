@@ -6,6 +6,7 @@
 #include "foundation/cell.hpp"
 #include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
+#include "foundation/space_group.hpp"
 #include "lattrin/options.hpp"
 
 namespace lattrin {
@@ -30,12 +31,19 @@ void scanCell(Run& run) {
       suite::readDiagnostic(scan.cellReadFailure, "the cell of the CRYST1 line");
     case suite::CellScanEnd::scanned: break;
   }
-  if (!scan.cellUsable) suite::badPdbFile();
   run.KZ = scan.KZ;
   run.KR = scan.KR;
+  run.cellUsable = scan.cellUsable;
 }
 
-void setUpCell(Run& run) { suite::setupf(run.F, run.A); }
+void decodeSpaceGroup(Run& run) {
+  run.LY = -1;
+  suite::spagnm(run.KR, run.LY, run.LV, run.A, run.MO);
+  suite::Words<12> EP;
+  suite::mkcent(run.A, run.LY, run.LV, EP);
+  if (run.LY <= 0 || !run.cellUsable) suite::badPdbFile();
+  suite::setupf(run.F, run.A);
+}
 
 void writePackfile(Run& run) {
   suite::OutputFile file;

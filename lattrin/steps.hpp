@@ -9,8 +9,9 @@ namespace lattrin {
 void readCommandLine(Run& run, int argc, char** argv);
 // rdcell: cell, metric and space-group text from the PDB file.
 void scanCell(Run& run);
-// The cell matrices; a cell that cannot carry them ends the run as a bad PDB file.
-void setUpCell(Run& run);
+// spagnm and mkcent: operators, lattice code and centring vectors; a symbol the table lacks, or
+// a cell that cannot carry a metric, ends the run as a bad PDB file. Then setupf.
+void decodeSpaceGroup(Run& run);
 // wrpack: the packfile, <stem>pack.pdb, with the model as the mode left it; ends the run.
 [[noreturn]] void writePackfile(Run& run);
 

@@ -1,0 +1,499 @@
+#include "lattrin/contact_grid.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/record_io.hpp"
+#include "foundation/run_frame.hpp"
+#include "foundation/slab.hpp"
+
+namespace lattrin {
+namespace {
+
+using suite::CellMatrices;
+using suite::CellTrig;
+using suite::CrystalArray;
+
+constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
+constexpr float kPi = 3.141593f;
+constexpr int kNetPoints = 92;
+constexpr float kLayerSlack = 0.001f;   // images within this of the lowest layer still compete
+constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
+constexpr float kLargestRadius = 1.0e6f;         // search radii beyond this are taken as this
+constexpr float kLargestHalfWidth = 16777216.0f;  // 2^24 grid steps
+constexpr float kLargestNetOffset = 268435456.0f; // 2^28 layers
+constexpr float kFlatAxis = 1.0e-4f;    // an axis of the net's frame shorter than this x edge
+
+// Rings of the spherical net: polar angle and first azimuth in degrees; five points each,
+// the azimuths 72 degrees apart.
+struct Ring {
+  float polar;
+  float firstAzimuth;
+};
+constexpr std::array<Ring, 9> kRings = {{{20.83913f, 0.0f},
+                                         {37.37737f, 180.0f},
+                                         {42.59582f, 0.0f},
+                                         {79.18768f, 180.0f},
+                                         {63.43495f, 0.0f},
+                                         {58.9167f, -23.26954f},
+                                         {58.9167f, 23.26954f},
+                                         {80.76185f, -12.23077f},
+                                         {80.76185f, 12.23077f}}};
+
+// One SymOp as plain floats: rotation row by row, then the translation.
+struct Operator {
+  std::array<float, 9> r;
+  std::array<float, 3> t;
+};
+
+// How many SymOp blocks and centring vectors A holds up to LY and LV, within its capacity.
+struct SymmetryExtent {
+  int32_t nsym = 0;
+  int32_t ncen = 0;
+};
+
+SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
+  SymmetryExtent e;
+  const int32_t size = A.size();
+  if (LY >= 21) e.nsym = std::min((LY - 9) / 12, size >= 32 ? (size - 20) / 12 : 0);
+  if (LY >= 21 && LV >= LY + 12) {
+    const int32_t fitting = (size - 2 - LY - 9) / 3;
+    e.ncen = std::max(0, std::min((LV - LY - 9) / 3, fitting));
+  }
+  return e;
+}
+
+Operator operatorAt(const CrystalArray& A, int32_t i) {
+  Operator op;
+  const int32_t base = 12 * i + 9;
+  for (int k = 0; k < 9; ++k) op.r[static_cast<size_t>(k)] = A(base + k);
+  for (int k = 0; k < 3; ++k) op.t[static_cast<size_t>(k)] = A(base + 9 + k);
+  return op;
+}
+
+// Centring vector k as stored (each component plus 99.5).
+std::array<float, 3> centringAt(const CrystalArray& A, int32_t LY, int32_t k) {
+  const int32_t base = LY + 9 + 3 * k;
+  return {A(base), A(base + 1), A(base + 2)};
+}
+
+// s - AINT(s): the offsets in every sum keep s positive for all coordinates in use; a point
+// far below the cell is still brought into [0, 1) rather than given a negative fraction.
+float fractional(float s) {
+  const float f = s - std::trunc(s);
+  return f < 0.0f ? f + 1.0f : f;
+}
+
+int64_t positiveMod(int64_t i, int64_t n) { return ((i % n) + n) % n; }
+
+// NINT of a cell edge as a grid target, kept within what a 32-bit count can double to.
+int32_t gridTarget(float edge) {
+  if (!(edge > 0.0f)) return 0;
+  return static_cast<int32_t>(std::lround(std::min(edge, kLargestTarget)));
+}
+
+// NINT(v) + 1, with v kept within a range that a scan can count through.
+int64_t boxHalfWidth(float v) {
+  const float clamped = std::clamp(v, -kLargestHalfWidth, kLargestHalfWidth);
+  return static_cast<int64_t>(std::lround(clamped)) + 1;
+}
+
+float limitedRadius(float RAD) { return std::clamp(RAD, -kLargestRadius, kLargestRadius); }
+
+GridPlanResult failure(GridPlanStatus status, int64_t NN, int64_t LC) {
+  GridPlanResult r;
+  r.status = status;
+  r.NN = NN;
+  r.LC = LC;
+  return r;
+}
+
+// (N3 + 2 N7) N1 N2 in 64 bits, saturating instead of overflowing.
+int64_t gridPointCount(const ContactGrid& g) {
+  int64_t n = static_cast<int64_t>(g.N3) + 2 * static_cast<int64_t>(g.N7);
+  for (const int64_t m : {static_cast<int64_t>(g.N1), static_cast<int64_t>(g.N2)}) {
+    if (__builtin_mul_overflow(n, m, &n)) return std::numeric_limits<int64_t>::max();
+  }
+  return n;
+}
+
+// Layer offset of one net direction; empty when it lies beyond any grid.
+std::optional<int32_t> netOffset(float polar, float azimuth, const std::array<float, 5>& f,
+                                 float c, float f15) {
+  const float s = kNetRadius * std::sin(polar);
+  const float x = s * std::cos(azimuth) / f[0];
+  const float y = (s * std::sin(azimuth) + x * f[1]) / f[2];
+  const float z = (kNetRadius * std::cos(polar) - x * f[3] - y * f[4]) / c;
+  const float layers = z * f15;
+  if (!(std::fabs(layers) < kLargestNetOffset)) return std::nullopt;
+  return static_cast<int32_t>(std::lround(layers));
+}
+
+// Polar angles and azimuths (radians) of the 92 net points: pole, nine rings of five, the
+// antipode, and the point opposite each ring point.
+void netDirections(std::array<float, kNetPoints + 1>& FH, std::array<float, kNetPoints + 1>& PH) {
+  FH[1] = 0.0f;
+  PH[1] = 0.0f;
+  FH[47] = kPi;
+  PH[47] = 0.0f;
+  size_t k = 2;
+  for (const Ring& ring : kRings) {
+    float azimuth = ring.firstAzimuth;
+    for (int n = 0; n < 5; ++n, ++k) {
+      FH[k] = ring.polar * suite::kDegree;
+      PH[k] = azimuth * suite::kDegree;
+      azimuth = azimuth + 72.0f;
+    }
+  }
+  for (size_t j = 2; j <= 46; ++j) {
+    FH[j + 46] = FH[j] + kPi;
+    PH[j + 46] = PH[j];
+  }
+}
+
+// An axis of the net's frame is usable when it is not vanishingly short against its edge.
+bool usableAxis(float f, float edge) {
+  return std::fabs(f) > 0.0f && std::fabs(f) >= kFlatAxis * std::fabs(edge);
+}
+
+// The canonical index (before the extra-layer offset) of the grid point at (x, y, z): the
+// accepted image in the lowest layer with the smallest y and then x index; LC + 1 when no
+// image reaches layers 0 to N3.
+int64_t canonicalIndex(float x, float y, float z, const ContactGrid& g,
+                       const std::vector<Operator>& ops,
+                       const std::vector<std::array<float, 3>>& cents, float dz) {
+  const float fN1 = static_cast<float>(g.N1), fN2 = static_cast<float>(g.N2);
+  float bound = static_cast<float>(g.N3) + kLayerSlack;
+  int64_t NN = static_cast<int64_t>(g.LC) + 1;
+  for (const Operator& op : ops) {
+    const float p1 = op.r[0] * x + op.r[1] * y + op.r[2] * z + op.t[0] + 0.5f;
+    const float p2 = op.r[3] * x + op.r[4] * y + op.r[5] * z + op.t[1] + 0.5f;
+    const float p3 = op.r[6] * x + op.r[7] * y + op.r[8] * z + op.t[2] + 0.5f;
+    for (const auto& v : cents) {
+      const float w = fractional(p3 + v[2] - g.AZ) / dz;
+      if (w > bound) continue;
+      bound = w + kLayerSlack;
+      int64_t ix = std::lround(fractional(p1 + v[0]) * fN1);
+      int64_t iy = std::lround(fractional(p2 + v[1]) * fN2);
+      if (ix >= g.N1) ix -= g.N1;
+      if (iy >= g.N2) iy -= g.N2;
+      const int64_t index = (std::lround(w) * g.N2 + iy) * g.N1 + ix + 1;
+      NN = std::min(NN, index);
+    }
+  }
+  return NN;
+}
+
+// ---- searches -----------------------------------------------------------------------------
+
+// An atom's coordinates reduced into the cell: x, y in [0, 1), z in [AZ, AZ + 1).
+struct Reduced {
+  float x, y, z;
+};
+
+Reduced reduce(float X, float Y, float Z, float AZ) {
+  return {fractional(X + 999.0f), fractional(Y + 999.0f), fractional(Z - AZ + 999.0f) + AZ};
+}
+
+// The first SymOp x centring image of an atom whose layer lies in 0 to the highest layer:
+// fractional parts fx, fy of its x and y, ZZ of its z - AZ, and its layer M.
+struct SlabImage {
+  float fx, fy, ZZ;
+  int32_t M;
+};
+
+std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, int32_t LY,
+                                     int32_t LV, float AZ, float dz, int32_t highestLayer) {
+  const SymmetryExtent e = symmetryExtent(A, LY, LV);
+  for (int32_t i = 1; i <= e.nsym; ++i) {
+    const Operator op = operatorAt(A, i);
+    const float rz = op.r[6] * a.x + op.r[7] * a.y + op.r[8] * a.z + op.t[2];
+    for (int32_t k = 1; k <= e.ncen; ++k) {
+      const std::array<float, 3> v = centringAt(A, LY, k);
+      const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
+      const long M = std::lround(ZZ / dz);
+      if (M < 0 || M > highestLayer) continue;
+      const float rx = op.r[0] * a.x + op.r[1] * a.y + op.r[2] * a.z + op.t[0];
+      const float ry = op.r[3] * a.x + op.r[4] * a.y + op.r[5] * a.z + op.t[1];
+      return SlabImage{fractional(rx + v[0] - 0.5f), fractional(ry + v[1] - 0.5f), ZZ,
+                       static_cast<int32_t>(M)};
+    }
+  }
+  return std::nullopt;
+}
+
+// The grid has been planned and its steps are set.
+bool gridReady(const ContactGrid& g, const CellMatrices& F) {
+  return g.LC > 0 && g.IJ.size() == g.LC && g.GN.size() == g.LC && g.N1 > 0 && g.N2 > 0 &&
+         F(22) > 0.0f && F(23) > 0.0f && F(24) > 0.0f;
+}
+
+// A box of grid points around an image: centre column, row and layer, half-widths, and the
+// image position (xi, yi in [1, 2), ZZ) from which offsets are measured.
+struct Box {
+  int64_t ci, cj, ck;
+  int64_t hx, hy, hz;
+  float xi, yi, ZZ;
+};
+
+Box boxAround(const SlabImage& im, float dx, float dy, const std::array<int64_t, 3>& half) {
+  Box b;
+  b.xi = 1.0f + im.fx;
+  b.yi = 1.0f + im.fy;
+  b.ZZ = im.ZZ;
+  b.ci = std::lround(b.xi / dx);
+  b.cj = std::lround(b.yi / dy);
+  b.ck = im.M;
+  b.hx = half[0];
+  b.hy = half[1];
+  b.hz = half[2];
+  return b;
+}
+
+// Half-widths NINT(factor |a*| / dx) + 1 and so on, the reach given as factor in A.
+std::array<int64_t, 3> halfWidths(float reach, const CrystalArray& A, const CellMatrices& F) {
+  return {boxHalfWidth(reach * std::sqrt(std::max(A(14), 0.0f)) / F(22)),
+          boxHalfWidth(reach * std::sqrt(std::max(A(15), 0.0f)) / F(23)),
+          boxHalfWidth(reach * std::sqrt(std::max(A(16), 0.0f)) / F(24))};
+}
+
+// Visits the box column by column (outer), row by row, layer by layer (inner), passing each
+// point's squared distance from the image and its canonical point. Layers beyond the extra
+// layers fall outside the grid and are left out; columns and rows wrap around the cell.
+template <typename Visit>
+void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
+             Visit&& visit) {
+  const float dx = F(22), dy = F(23), dz = F(24);
+  const float A8 = A(8), A9 = A(9), A10 = A(10), A11 = A(11), A12 = A(12), A13 = A(13);
+  const int64_t kLow = std::max(b.ck - b.hz, -static_cast<int64_t>(g.N7));
+  const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
+  const int32_t* IJ = g.IJ.v.data();
+  for (int64_t i = b.ci - b.hx; i <= b.ci + b.hx; ++i) {
+    const float ex = static_cast<float>(i) * dx - b.xi;
+    const int64_t column = positiveMod(i, g.N1);
+    for (int64_t j = b.cj - b.hy; j <= b.cj + b.hy; ++j) {
+      const float ey = static_cast<float>(j) * dy - b.yi;
+      const int64_t row = positiveMod(j, g.N2);
+      for (int64_t k = kLow; k <= kHigh; ++k) {
+        const float ez = static_cast<float>(k) * dz - b.ZZ;
+        const float d2 = A8 * (ex * ex) + A9 * (ey * ey) + A10 * (ez * ez) + A11 * ey * ez +
+                         A12 * ex * ez + A13 * ex * ey;
+        const int64_t index = ((k + g.N7) * g.N2 + row) * g.N1 + column + 1;
+        const int32_t p = IJ[index - 1];
+        if (p < 1 || p > g.LC) continue;
+        visit(d2, static_cast<size_t>(p - 1));
+      }
+    }
+  }
+}
+
+// A label is tested by rounding: NINT(label) = 0 means empty.
+bool isLabel(float label) { return std::fabs(label) >= 0.5f; }
+
+}  // namespace
+
+int GridPlanResult::exitStatus() const {
+  switch (status) {
+    case GridPlanStatus::tooLarge:
+    case GridPlanStatus::outOfMemory: return suite::kStatusFailure;
+    default: return suite::kStatusSuccess;
+  }
+}
+
+void mkgrid(ContactGrid& grid, const CrystalArray& A, int32_t LY, suite::Printer& out) {
+  const suite::SlabGrid s = suite::mkslab(A, LY, gridTarget(A(2)), gridTarget(A(3)), A(4));
+  grid.AZ = s.lower;
+  grid.ZMAX = s.upper;
+  grid.N1 = s.xCount;
+  grid.N2 = s.yCount;
+  grid.N3 = s.zCount;
+  out.line(" Grid = " + suite::formatInt(grid.N1, 5) + " x" + suite::formatInt(grid.N2, 5) +
+           " x" + suite::formatInt(grid.N3, 5) + suite::formatFixed(grid.AZ, 10, 3) +
+           " <= z <=" + suite::formatFixed(grid.ZMAX, 6, 3));
+  out.blank();
+}
+
+GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suite::Printer& out) {
+  const float a = A(2), b = A(3), c = A(4);
+  const float sinAlphaSinBeta = D(5) * D(6);
+  if (sinAlphaSinBeta == 0.0f) return failure(GridPlanStatus::cellTooFlat, 0, 0);
+  const float cosGammaStar = (D(2) * D(3) - D(4)) / sinAlphaSinBeta;
+  if (!(std::fabs(cosGammaStar) <= 1.0001f)) return failure(GridPlanStatus::cellTooFlat, 0, 0);
+  const float sinGammaStar = std::sqrt(std::max(0.0f, 1.0f - cosGammaStar * cosGammaStar));
+  D(8) = a * D(6) * sinGammaStar;
+  D(9) = a * D(6) * cosGammaStar;
+  D(10) = b * D(5);
+  D(11) = a * D(3);
+  D(12) = b * D(2);
+  D(13) = static_cast<float>(grid.N1);
+  D(14) = static_cast<float>(grid.N2);
+  const float extent = grid.ZMAX - grid.AZ;
+  D(15) = extent != 0.0f ? static_cast<float>(grid.N3 - 1) / extent : 0.0f;
+  if (!usableAxis(D(8), a) || !usableAxis(D(10), b) || !usableAxis(c, c)) {
+    return failure(GridPlanStatus::cellTooFlat, 0, 0);
+  }
+
+  std::array<float, kNetPoints + 1> FH{}, PH{};
+  netDirections(FH, PH);
+  const std::array<float, 5> f = {D(8), D(9), D(10), D(11), D(12)};
+  int32_t largest = 0;
+  for (size_t k = 1; k <= kNetPoints; ++k) {
+    const std::optional<int32_t> IZ = netOffset(FH[k], PH[k], f, c, D(15));
+    if (!IZ) return failure(GridPlanStatus::cellTooFlat, 0, 0);
+    largest = std::max(largest, std::abs(*IZ));
+  }
+  grid.N7 = 4 * largest;
+  out.line(suite::formatInt(kNetPoints, 6) + " Point spherical net set up with radius 2.42A");
+  out.line(suite::formatInt(2 * static_cast<int64_t>(grid.N7), 6) +
+           " Extra layers will be generated");
+  out.blank();
+  return GridPlanResult{};
+}
+
+GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A, int32_t LY,
+                      int32_t LV) {
+  const int64_t LC = gridPointCount(grid);
+  if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
+  if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
+  grid.LC = static_cast<int32_t>(LC);
+  try {
+    grid.IJ = suite::Column<int32_t>(grid.LC);
+    grid.GN = suite::Column<float>(grid.LC);
+  } catch (const std::bad_alloc&) {
+    grid.IJ = {};
+    grid.GN = {};
+    return failure(GridPlanStatus::outOfMemory, 0, LC);
+  }
+  F(22) = 1.0f / static_cast<float>(grid.N1);
+  F(23) = 1.0f / static_cast<float>(grid.N2);
+  F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
+  F(25) = grid.AZ;
+
+  const SymmetryExtent e = symmetryExtent(A, LY, LV);
+  std::vector<Operator> ops;
+  std::vector<std::array<float, 3>> cents;
+  for (int32_t i = 1; i <= e.nsym; ++i) ops.push_back(operatorAt(A, i));
+  for (int32_t k = 1; k <= e.ncen; ++k) cents.push_back(centringAt(A, LY, k));
+
+  const int64_t layerZero = static_cast<int64_t>(grid.N1) * grid.N2 * grid.N7;
+  int32_t* IJ = grid.IJ.v.data();
+  int64_t point = 0;
+  for (int32_t iz = -grid.N7; iz < grid.N3 + grid.N7; ++iz) {
+    const float z = grid.AZ + static_cast<float>(iz) * F(24);
+    for (int32_t iy = 0; iy < grid.N2; ++iy) {
+      const float y = static_cast<float>(iy) * F(23);
+      for (int32_t ix = 0; ix < grid.N1; ++ix, ++point) {
+        const float x = static_cast<float>(ix) * F(22);
+        const int64_t NN = canonicalIndex(x, y, z, grid, ops, cents, F(24)) + layerZero;
+        if (NN > grid.LC) return failure(GridPlanStatus::unmappedPoint, NN, LC);
+        IJ[point] = static_cast<int32_t>(NN);
+      }
+    }
+  }
+  return GridPlanResult{};
+}
+
+GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
+                               const CrystalArray& A, int32_t LY, int32_t LV,
+                               suite::Printer& out) {
+  mkgrid(grid, A, LY, out);
+  const GridPlanResult net = mknet(grid, A, D, out);
+  if (!net.ok()) return net;
+  return mapgrd(grid, F, A, LY, LV);
+}
+
+void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
+  out.line(suite::FreeLine().integer(result.NN).integer(result.LC).text(" NN and LC"));
+  out.line(suite::FreeLine().text(" ** Problem defining grid **"));
+}
+
+bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices& F,
+            const CrystalArray& A, int32_t LY, int32_t LV, float RAD) {
+  F(37) = -1.0f;
+  if (!gridReady(grid, F)) return false;
+  RAD = limitedRadius(RAD);
+  const float s = std::fabs(RAD) > 4.0f ? RAD * RAD : RAD;
+  std::array<int64_t, 3> half = {0, 0, 0};
+  if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), A, F);
+
+  const std::optional<SlabImage> image =
+      imageInSlab(reduce(X, Y, Z, grid.AZ), A, LY, LV, grid.AZ, F(24), grid.N3 - 1);
+  if (!image) return false;
+
+  const bool radiusTest = std::fabs(s) >= 0.5f;  // NINT(s) != 0
+  const float limit = std::fabs(s) + 0.001f;
+  const bool labelling = RAD >= -0.001f;
+  float best = 9999.0f;
+  float* GN = grid.GN.v.data();
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, [&](float d2, size_t p) {
+    if (radiusTest && d2 > limit) return;
+    const bool labelled = isLabel(GN[p]);
+    if (labelled && d2 < best) {
+      best = d2;
+      F(37) = std::sqrt(d2);
+      G = GN[p];
+    }
+    if (labelling && !labelled) GN[p] = G;
+  });
+  return true;
+}
+
+bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
+            const CrystalArray& A, int32_t LY, int32_t LV, float RAD) {
+  if (!gridReady(grid, F)) return false;
+  RAD = limitedRadius(RAD);
+  const std::array<int64_t, 3> half = halfWidths(1.1f * RAD, A, F);
+  const std::optional<SlabImage> image =
+      imageInSlab(reduce(X, Y, Z, grid.AZ), A, LY, LV, grid.AZ, F(24), grid.N3 - 1);
+  if (!image) return false;
+
+  const bool enteredEmpty = !isLabel(G);
+  float* GN = grid.GN.v.data();
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, [&](float d2, size_t p) {
+    if (d2 > RAD && !(enteredEmpty && d2 < 1.1f)) return;
+    if (isLabel(GN[p])) {
+      G = GN[p];
+    } else {
+      GN[p] = G;
+    }
+  });
+  return true;
+}
+
+bool getngd(float X, float Y, float Z, float& G, const ContactGrid& grid, const CellMatrices& F,
+            const CrystalArray& A, int32_t LY, int32_t LV) {
+  G = 0.0f;
+  if (!gridReady(grid, F)) return false;
+  const float dx = F(22), dy = F(23), dz = F(24);
+  const int32_t highestLayer = grid.N3 + grid.N7 - 1;
+  const Reduced a = reduce(X, Y, Z, grid.AZ);
+  long M = std::lround((a.z - grid.AZ) / dz);
+  float XX = 0.0f, YY = 0.0f;
+  if (M <= highestLayer) {
+    XX = a.x / dx;
+    YY = a.y / dy;
+  } else {
+    const std::optional<SlabImage> image = imageInSlab(a, A, LY, LV, grid.AZ, dz, highestLayer);
+    if (!image) return false;
+    M = image->M;
+    XX = image->fx / dx;
+    YY = image->fy / dy;
+  }
+  if (M < -grid.N7) return false;
+  const int64_t index = ((M + grid.N7) * static_cast<int64_t>(grid.N2) +
+                         positiveMod(std::lround(YY), grid.N2)) *
+                            grid.N1 +
+                        positiveMod(std::lround(XX), grid.N1) + 1;
+  const int32_t p = grid.IJ(static_cast<int32_t>(index));
+  if (p < 1 || p > grid.LC) return false;
+  G = grid.GN(p);
+  return true;
+}
+
+}  // namespace lattrin

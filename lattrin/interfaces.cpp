@@ -1,0 +1,211 @@
+#include "lattrin/interfaces.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "foundation/pdb_writer.hpp"
+#include "foundation/record_io.hpp"
+#include "lattrin/symmetry_expansion.hpp"
+
+namespace lattrin {
+namespace {
+
+using suite::AtomTable;
+using suite::CrystalArray;
+using suite::formatFixed;
+using suite::formatInt;
+
+// Fractional coordinates of the CAs among a range of entries, in table order, as contiguous
+// arrays for the search loop.
+struct CaList {
+  std::vector<float> x, y, z;
+  std::vector<int32_t> entry;
+  size_t size() const { return entry.size(); }
+};
+
+// The CAs (atom name exactly " CA ") among entries first .. last.
+CaList gatherCAs(const AtomTable& t, int32_t first, int32_t last) {
+  CaList list;
+  for (int32_t k = first; k <= last; ++k) {
+    if (!t.KN(k).is(" CA ")) continue;
+    list.x.push_back(t.XA(k));
+    list.y.push_back(t.YA(k));
+    list.z.push_back(t.ZA(k));
+    list.entry.push_back(k);
+  }
+  return list;
+}
+
+// The direct metric A(8..13): a², b², c², 2bc cos α, 2ac cos β, 2ab cos γ.
+struct Metric {
+  float aa, bb, cc, bc, ac, ab;
+  explicit Metric(const CrystalArray& A) : aa(A(8)), bb(A(9)), cc(A(10)), bc(A(11)), ac(A(12)), ab(A(13)) {}
+  // Squared length in Å² of a fractional difference, summed in the metric's order.
+  float squaredLength(float dx, float dy, float dz) const {
+    return aa * (dx * dx) + bb * (dy * dy) + cc * (dz * dz) + bc * dy * dz + ac * dx * dz + ab * dx * dy;
+  }
+};
+
+// Where the copies lie in the table and how a copy's number gives its operator and vector.
+struct CopyLayout {
+  int32_t NA, NPER, NSYM, LY;
+  int32_t copyOf(int32_t J) const { return (J - NA - 1) / NPER; }
+  int32_t operatorWord(int32_t c) const { return 21 + 12 * (c % NSYM); }
+  int32_t centringWord(int32_t c) const { return LY + 12 + 3 * (c / NSYM); }
+};
+
+// Sets OC to `mark` on entries first .. last that lie within 1 .. NS.
+void markWindow(AtomTable& t, int32_t NS, int32_t first, int32_t last, float mark) {
+  for (int32_t i = first < 1 ? 1 : first; i <= last && i <= NS; ++i) t.OC(i) = mark;
+}
+
+// The contact line of model entry K and copy entry J at squared distance Q.
+std::string contactLine(const AtomTable& t, int32_t K, int32_t J, float Q) {
+  std::string s = "Interface contact ";
+  s += ' ';
+  s += t.KV(K).view();
+  s += formatInt(t.IG(K), 7) + " ";
+  s += t.KI(K);
+  s += " - ";
+  s += ' ';
+  s += t.KV(J).view();
+  s += formatInt(t.IG(J), 7) + " ";
+  s += t.KI(J);
+  s += ' ';
+  s += formatFixed(std::sqrt(Q), 7, 2);
+  return s;
+}
+
+// The twelve words of the operator at A(L): rotation by rows, then the translation.
+std::string operatorLine(const CrystalArray& A, int32_t L) {
+  std::string s;
+  for (int32_t w = L; w < L + 12; ++w) s += formatFixed(A(w), 6, 2);
+  return s;
+}
+
+// "Centering" and the centring vector at A(M), its stored 99.5 taken off.
+std::string centringLine(const CrystalArray& A, int32_t M) {
+  std::string s = "Centering";
+  for (int32_t w = M; w < M + 3; ++w) s += formatFixed(A(w) - suite::kCentringOffset, 6, 2);
+  return s;
+}
+
+// One listed pair: its three lines, then the marks on both residues.
+void reportContact(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout, int32_t K,
+                   int32_t J, float Q, suite::Printer& out) {
+  const int32_t c = layout.copyOf(J);
+  out.line(contactLine(t, K, J, Q));
+  out.line(operatorLine(A, layout.operatorWord(c)));
+  out.line(centringLine(A, layout.centringWord(c)));
+  markWindow(t, NS, K - 1, K + 3, kModelContactMark);
+  markWindow(t, NS, J - 1, J + 3, kCopyContactMark);
+}
+
+// Copy CAs measured in one pass of the inner loop before the pairs below the cut-off are picked.
+constexpr size_t kSearchBlock = 512;
+
+// Squared distances from one model CA at (xk, yk, zk) to the copy CAs first .. first+count-1.
+// A loop without branches, so that the compiler can run it over several CAs at once; every
+// value is computed exactly as for a single pair.
+void blockDistances(const Metric& g, const CaList& copies, size_t first, size_t count, float xk, float yk,
+                    float zk, float* Q) {
+  const float* cx = copies.x.data() + first;
+  const float* cy = copies.y.data() + first;
+  const float* cz = copies.z.data() + first;
+  for (size_t j = 0; j < count; ++j)
+    Q[j] = g.squaredLength(lessWholePart(cx[j] - xk), lessWholePart(cy[j] - yk), lessWholePart(cz[j] - zk));
+}
+
+// Every model CA against every copy CA in table order; each pair below the cut-off is reported
+// in that order.
+void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout,
+                    const CaList& model, const CaList& copies, float cutoff, suite::Printer& out) {
+  const Metric g(A);
+  std::array<float, kSearchBlock> Q{};
+  const size_t n = copies.size();
+  for (size_t k = 0; k < model.size(); ++k) {
+    for (size_t first = 0; first < n; first += kSearchBlock) {
+      const size_t count = std::min(kSearchBlock, n - first);
+      blockDistances(g, copies, first, count, model.x[k], model.y[k], model.z[k], Q.data());
+      for (size_t j = 0; j < count; ++j)
+        if (Q[j] < cutoff) reportContact(t, NS, A, layout, model.entry[k], copies.entry[first + j], Q[j], out);
+    }
+  }
+}
+
+// Characteristic V of entry k, 0.0 outside the CV array.
+float cvAt(const suite::Column<float>& CV, int32_t k) { return k >= 1 && k <= CV.size() ? CV(k) : 0.0f; }
+
+IntfacStatus fromExpansion(SymexpStatus s) {
+  switch (s) {
+    case SymexpStatus::done: return IntfacStatus::done;
+    case SymexpStatus::badSymmetry: return IntfacStatus::badSymmetry;
+    case SymexpStatus::badModel: return IntfacStatus::badModel;
+    case SymexpStatus::outOfMemory: return IntfacStatus::outOfMemory;
+  }
+  return IntfacStatus::badModel;
+}
+
+}  // namespace
+
+float contactCutoff(float RD) { return RD > 4.0f ? RD * RD : 100.0f; }
+
+IntfacStatus listContacts(AtomTable& t, int32_t NS, const CrystalArray& A, int32_t LY, float cutoff,
+                          suite::Printer& out) {
+  if (LY < 21 || int64_t{LY} + 11 > A.size()) return IntfacStatus::badSymmetry;
+  if (t.NV < 0 || t.NA < t.NV || NS < t.NA || NS > t.capacity()) return IntfacStatus::badModel;
+  const CopyLayout layout{t.NA, t.NA - t.NV, operatorCount(LY), LY};
+  if (layout.NPER > 0) {
+    const int64_t lastCentring = int64_t{layout.centringWord(layout.copyOf(NS))} + 2;
+    if (NS > t.NA && lastCentring > A.size()) return IntfacStatus::badSymmetry;
+  }
+  try {
+    const CaList model = gatherCAs(t, t.NV + 1, t.NA);
+    const CaList copies = gatherCAs(t, t.NA + 1, NS);
+    searchContacts(t, NS, A, layout, model, copies, cutoff, out);
+  } catch (const std::bad_alloc&) {
+    return IntfacStatus::outOfMemory;
+  }
+  return IntfacStatus::done;
+}
+
+void extendMarks(AtomTable& t, int32_t NS, const suite::Column<float>& CV) {
+  if (t.NA <= t.NV || NS > t.capacity()) return;
+  int32_t K = t.NV;
+  for (int32_t J = t.NA + 1; J <= NS; ++J) {
+    K = K == t.NA ? t.NV + 1 : K + 1;
+    if (std::lround(t.OC(J)) == 1 && cvAt(CV, K) - cvAt(CV, K + 1) < 0.3f && J + 1 <= NS)
+      t.OC(J + 1) = kCopyContactMark;
+  }
+}
+
+std::string symfileCrystRecord(std::string_view KZ) { return suite::columns(KZ, 1, 55) + "P 1"; }
+
+IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, AtomTable& t, int32_t NS,
+                          const suite::CellMatrices& F, int32_t LIMOCC) {
+  if (NS < 0 || NS > t.capacity()) return IntfacStatus::badModel;
+  suite::OutputFile file;
+  if (!file.open(name)) return IntfacStatus::symfileNotCreated;
+  file.line(symfileCrystRecord(KZ));
+  const auto limit = static_cast<float>(LIMOCC);
+  for (int32_t K = 1; K <= NS; ++K)
+    if (t.OC(K) < limit) file.line(suite::orthogonalAtomRecord(F, t, K, t.OC(K)));
+  return file.commit() ? IntfacStatus::done : IntfacStatus::symfileNotWritten;
+}
+
+IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const CrystalArray& A,
+                    const suite::CellMatrices& F, int32_t LY, int32_t LV, float RD, int32_t LIMOCC,
+                    std::string_view KZ, const std::string& symfileName, suite::Printer& out) {
+  const float cutoff = contactCutoff(RD);
+  const Expansion expansion = symexp(t, A, LY, LV, out);
+  if (expansion.status != SymexpStatus::done) return fromExpansion(expansion.status);
+  const IntfacStatus search = listContacts(t, expansion.NS, A, LY, cutoff, out);
+  if (search != IntfacStatus::done) return search;
+  extendMarks(t, expansion.NS, CV);
+  return writeSymfile(symfileName, KZ, t, expansion.NS, F, LIMOCC);
+}
+
+}  // namespace lattrin
