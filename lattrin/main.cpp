@@ -8,5 +8,7 @@ int main(int argc, char** argv) {
   lattrin::readCommandLine(run, argc, argv);
   lattrin::scanCell(run);
   lattrin::decodeSpaceGroup(run);
+  lattrin::loadAtoms(run);
+  lattrin::buildMainChain(run);
   lattrin::writePackfile(run);
 }

@@ -4,12 +4,21 @@
 #include <vector>
 
 #include "foundation/cell.hpp"
+#include "foundation/elements.hpp"
+#include "foundation/main_chain.hpp"
+#include "foundation/pdb_reader.hpp"
 #include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/space_group.hpp"
 #include "lattrin/options.hpp"
 
 namespace lattrin {
+namespace {
+
+constexpr char kTooManyResidues[] =
+    "Model too large: its main-chain residues need more than 100000 table entries";
+
+}  // namespace
 
 void readCommandLine(Run& run, int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -43,6 +52,31 @@ void decodeSpaceGroup(Run& run) {
   suite::mkcent(run.A, run.LY, run.LV, EP);
   if (run.LY <= 0 || !run.cellUsable) suite::badPdbFile();
   suite::setupf(run.F, run.A);
+}
+
+void loadAtoms(Run& run) {
+  const suite::ElementTable KE = suite::elementTable();
+  suite::PdbReaderState reader;
+  int32_t JD = 0;
+  run.atoms.NV = 0;
+  const suite::PdbLoad load =
+      suite::pdbinp(run.options.KT, KE, suite::kMaxAtoms, run.PB, run.atoms, JD, reader, run.out);
+  switch (load.end) {
+    case suite::PdbLoadEnd::loaded: break;
+    case suite::PdbLoadEnd::cannotOpen:
+    case suite::PdbLoadEnd::loadFailed: suite::wrongCommandLine(run.options.KT);
+    case suite::PdbLoadEnd::noUsableCell: suite::badPdbFile();
+    case suite::PdbLoadEnd::unreadableCell:
+      suite::readDiagnostic(suite::ReadDiagnostic::badField,
+                            "bad value \"" + load.badField + "\" in item " +
+                                std::to_string(load.badItem) + " of the cell of the CRYST1 record");
+  }
+}
+
+void buildMainChain(Run& run) {
+  if (!suite::mainch(run.atoms, run.F, suite::MainChainForm::compacted, suite::kMaxAtoms, run.out))
+    suite::fatalEnd(kTooManyResidues);
+  suite::locdes(run.atoms, run.A, suite::kMaxAtoms, run.CV, false, run.out);
 }
 
 void writePackfile(Run& run) {

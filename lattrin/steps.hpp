@@ -12,6 +12,10 @@ void scanCell(Run& run);
 // spagnm and mkcent: operators, lattice code and centring vectors; a symbol the table lacks, or
 // a cell that cannot carry a metric, ends the run as a bad PDB file. Then setupf.
 void decodeSpaceGroup(Run& run);
+// pdbinp: the model's atoms in cell fractions; a file that cannot be loaded ends the run.
+void loadAtoms(Run& run);
+// mainch in lattrin's compacted form, then locdes: main-chain residues and characteristic V.
+void buildMainChain(Run& run);
 // wrpack: the packfile, <stem>pack.pdb, with the model as the mode left it; ends the run.
 [[noreturn]] void writePackfile(Run& run);
 
