@@ -58,6 +58,7 @@ struct SymmetryExtent {
   int32_t ncen = 0;
 };
 
+// Operators up to LY and centring vectors up to LV that lie wholly inside A.
 SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
   SymmetryExtent e;
   const int32_t size = A.size();
@@ -69,6 +70,7 @@ SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
   return e;
 }
 
+// The i-th SymOp block of A as plain floats.
 Operator operatorAt(const CrystalArray& A, int32_t i) {
   Operator op;
   const int32_t base = 12 * i + 9;
@@ -90,6 +92,7 @@ float fractional(float s) {
   return f < 0.0f ? f + 1.0f : f;
 }
 
+// i modulo n in 0..n-1, also for negative i.
 int64_t positiveMod(int64_t i, int64_t n) { return ((i % n) + n) % n; }
 
 // NINT of a cell edge as a grid target, kept within what a 32-bit count can double to.
@@ -104,8 +107,10 @@ int64_t boxHalfWidth(float v) {
   return static_cast<int64_t>(std::lround(clamped)) + 1;
 }
 
+// RAD with its magnitude kept below a bound that no search needs.
 float limitedRadius(float RAD) { return std::clamp(RAD, -kLargestRadius, kLargestRadius); }
 
+// A failed plan with the numbers its failure lines show.
 GridPlanResult failure(GridPlanStatus status, int64_t NN, int64_t LC) {
   GridPlanResult r;
   r.status = status;
@@ -197,6 +202,7 @@ struct Reduced {
   float x, y, z;
 };
 
+// Reduces an atom into the cell by the offset 999 and AINT.
 Reduced reduce(float X, float Y, float Z, float AZ) {
   return {fractional(X + 999.0f), fractional(Y + 999.0f), fractional(Z - AZ + 999.0f) + AZ};
 }
@@ -208,6 +214,7 @@ struct SlabImage {
   int32_t M;
 };
 
+// Operators in stored order, centring vectors within each; empty when no image reaches.
 std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, int32_t LY,
                                      int32_t LV, float AZ, float dz, int32_t highestLayer) {
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
@@ -242,6 +249,7 @@ struct Box {
   float xi, yi, ZZ;
 };
 
+// The box of the given half-widths around an image in the slab.
 Box boxAround(const SlabImage& im, float dx, float dy, const std::array<int64_t, 3>& half) {
   Box b;
   b.xi = 1.0f + im.fx;
@@ -436,7 +444,7 @@ bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices
     const bool labelled = isLabel(GN[p]);
     if (labelled && d2 < best) {
       best = d2;
-      F(37) = std::sqrt(d2);
+      F(37) = std::sqrt(std::max(d2, 0.0f));
       G = GN[p];
     }
     if (labelling && !labelled) GN[p] = G;

@@ -139,6 +139,7 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
 // Characteristic V of entry k, 0.0 outside the CV array.
 float cvAt(const suite::Column<float>& CV, int32_t k) { return k >= 1 && k <= CV.size() ? CV(k) : 0.0f; }
 
+// The interface mode's status for a failed expansion.
 IntfacStatus fromExpansion(SymexpStatus s) {
   switch (s) {
     case SymexpStatus::done: return IntfacStatus::done;
@@ -205,7 +206,11 @@ IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const CrystalA
   const IntfacStatus search = listContacts(t, expansion.NS, A, LY, cutoff, out);
   if (search != IntfacStatus::done) return search;
   extendMarks(t, expansion.NS, CV);
-  return writeSymfile(symfileName, KZ, t, expansion.NS, F, LIMOCC);
+  try {
+    return writeSymfile(symfileName, KZ, t, expansion.NS, F, LIMOCC);
+  } catch (const std::bad_alloc&) {
+    return IntfacStatus::outOfMemory;  // the unfinished file is removed, the old one kept
+  }
 }
 
 }  // namespace lattrin

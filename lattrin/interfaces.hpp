@@ -70,8 +70,9 @@ IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, suite::A
 
 // intfac: the whole interface mode on the model of `t` (entries NV+1 .. NA, OC 1.0), with the
 // characteristic V in CV: symexp, the contact search with the cut-off from RD, the extension of
-// the marks and the symfile `symfileName` (the lead names it <stem>sym.pdb). NA keeps the model's
-// last entry; the table may grow to hold the copies.
+// the marks and the symfile `symfileName` (the caller names it <stem>sym.pdb). NA keeps the model's
+// last entry; the table may grow to hold the copies. On a failure nothing further is done; the
+// caller turns the status into its message.
 IntfacStatus intfac(suite::AtomTable& t, const suite::Column<float>& CV, const suite::CrystalArray& A,
                     const suite::CellMatrices& F, int32_t LY, int32_t LV, float RD, int32_t LIMOCC,
                     std::string_view KZ, const std::string& symfileName, suite::Printer& out);

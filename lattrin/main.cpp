@@ -8,7 +8,10 @@ int main(int argc, char** argv) {
   lattrin::readCommandLine(run, argc, argv);
   lattrin::scanCell(run);
   lattrin::decodeSpaceGroup(run);
+  lattrin::planGrid(run);
   lattrin::loadAtoms(run);
   lattrin::buildMainChain(run);
+  if (run.options.interfaceFlag == 1) lattrin::findInterfaces(run);
+  lattrin::searchContacts(run);
   lattrin::writePackfile(run);
 }

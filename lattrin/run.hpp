@@ -8,6 +8,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
+#include "lattrin/contact_grid.hpp"
 
 namespace lattrin {
 
@@ -35,6 +36,7 @@ struct Run {
   int32_t LY = -1;  // first word of the last SymOp block
   int32_t LV = 0;   // first word of the last centring vector
   int32_t MO = 0;   // space-group class code
+  ContactGrid grid;  // labelling grid of the clash and chain-contact searches
 };
 
 }  // namespace lattrin

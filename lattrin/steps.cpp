@@ -10,6 +10,9 @@
 #include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/space_group.hpp"
+#include "lattrin/chain_contacts.hpp"
+#include "lattrin/clash_search.hpp"
+#include "lattrin/interfaces.hpp"
 #include "lattrin/options.hpp"
 
 namespace lattrin {
@@ -17,6 +20,7 @@ namespace {
 
 constexpr char kTooManyResidues[] =
     "Model too large: its main-chain residues need more than 100000 table entries";
+constexpr char kNoMemoryForCopies[] = "Not enough memory for the symmetry copies of the model";
 
 }  // namespace
 
@@ -54,6 +58,14 @@ void decodeSpaceGroup(Run& run) {
   suite::setupf(run.F, run.A);
 }
 
+void planGrid(Run& run) {
+  const GridPlanResult plan =
+      planContactGrid(run.grid, run.F, run.D, run.A, run.LY, run.LV, run.out);
+  if (plan.ok()) return;
+  printGridFailure(plan, run.out);
+  suite::endRun(suite::kStatusFailure);
+}
+
 void loadAtoms(Run& run) {
   const suite::ElementTable KE = suite::elementTable();
   suite::PdbReaderState reader;
@@ -77,6 +89,28 @@ void buildMainChain(Run& run) {
   if (!suite::mainch(run.atoms, run.F, suite::MainChainForm::compacted, suite::kMaxAtoms, run.out))
     suite::fatalEnd(kTooManyResidues);
   suite::locdes(run.atoms, run.A, suite::kMaxAtoms, run.CV, false, run.out);
+}
+
+void findInterfaces(Run& run) {
+  const Options& o = run.options;
+  switch (intfac(run.atoms, run.CV, run.A, run.F, run.LY, run.LV, o.RD, o.LIMOCC, run.KZ,
+                 suite::outputName(o.KT, "sym"), run.out)) {
+    case IntfacStatus::done: suite::endRun(suite::kStatusSuccess);
+    case IntfacStatus::symfileNotCreated:
+    case IntfacStatus::symfileNotWritten: suite::wrongCommandLine(o.KT);
+    case IntfacStatus::outOfMemory: suite::fatalEnd(kNoMemoryForCopies);
+    case IntfacStatus::badSymmetry:
+    case IntfacStatus::badModel: break;
+  }
+  suite::fatalEnd("The symmetry copies of the model could not be built");
+}
+
+void searchContacts(Run& run) {
+  const Options& o = run.options;
+  if (o.KC != '+')
+    chncon(run.atoms, o.KC, o.RD, run.grid, run.F, run.A, run.LY, run.LV, run.out);
+  else
+    clashs(run.atoms, o.KC, run.grid, run.F, run.A, run.LY, run.LV, run.out);
 }
 
 void writePackfile(Run& run) {

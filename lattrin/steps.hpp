@@ -12,10 +12,17 @@ void scanCell(Run& run);
 // spagnm and mkcent: operators, lattice code and centring vectors; a symbol the table lacks, or
 // a cell that cannot carry a metric, ends the run as a bad PDB file. Then setupf.
 void decodeSpaceGroup(Run& run);
+// mkgrid, mknet, mapgrd: the contact grid over an asymmetric slab and its symmetry map; a grid
+// that cannot be defined ends the run.
+void planGrid(Run& run);
 // pdbinp: the model's atoms in cell fractions; a file that cannot be loaded ends the run.
 void loadAtoms(Run& run);
 // mainch in lattrin's compacted form, then locdes: main-chain residues and characteristic V.
 void buildMainChain(Run& run);
+// intfac: the interface mode, with -i: symmetry copies, CA contacts, symfile; ends the run.
+[[noreturn]] void findInterfaces(Run& run);
+// The clash and cis-proline search, or with -c the chain-contact search.
+void searchContacts(Run& run);
 // wrpack: the packfile, <stem>pack.pdb, with the model as the mode left it; ends the run.
 [[noreturn]] void writePackfile(Run& run);
 

@@ -111,14 +111,18 @@ Expansion symexp(AtomTable& t, const CrystalArray& A, int32_t LY, int32_t LV, su
   auto KC = static_cast<unsigned char>(96);
   int32_t NS = t.NA;
   const Triple C = modelCentre(t);
-  for (int32_t I = LY + 12; I <= LV; I += 3) {
-    for (int32_t J = 21; J <= LY; J += 12) {
-      KC = static_cast<unsigned char>(KC + 1);
-      printChainBlock(out, A, J, I, static_cast<char>(KC));
-      const Triple P{imageRow(A, J, I, 0, C[0], C[1], C[2]), imageRow(A, J, I, 1, C[0], C[1], C[2]),
-                     imageRow(A, J, I, 2, C[0], C[1], C[2])};
-      appendCopy(t, A, J, I, wholeCellShift(C, P), static_cast<char>(KC), NS);
+  try {
+    for (int32_t I = LY + 12; I <= LV; I += 3) {
+      for (int32_t J = 21; J <= LY; J += 12) {
+        KC = static_cast<unsigned char>(KC + 1);
+        printChainBlock(out, A, J, I, static_cast<char>(KC));
+        const Triple P{imageRow(A, J, I, 0, C[0], C[1], C[2]), imageRow(A, J, I, 1, C[0], C[1], C[2]),
+                       imageRow(A, J, I, 2, C[0], C[1], C[2])};
+        appendCopy(t, A, J, I, wholeCellShift(C, P), static_cast<char>(KC), NS);
+      }
     }
+  } catch (const std::bad_alloc&) {  // a chain-block line could not be had
+    return {SymexpStatus::outOfMemory, NS};
   }
   return {SymexpStatus::done, NS};
 }

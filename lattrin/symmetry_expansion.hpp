@@ -37,7 +37,8 @@ bool describesSymmetry(const suite::CrystalArray& A, int32_t LY, int32_t LV);
 // within half a cell of the centre, and prints each copy's chain block. Copy c occupies entries
 // NA + c (NA-NV) + 1 .. NA + (c+1)(NA-NV) with OC 3.0, BV 2.0 and chain letter 'a' + c (one
 // byte, wrapping after code 255). The table grows when the copies need more than its capacity.
-// On a failure nothing is printed or appended.
+// When LY, LV or the model are unusable or the table cannot grow, nothing is printed or
+// appended.
 Expansion symexp(suite::AtomTable& t, const suite::CrystalArray& A, int32_t LY, int32_t LV,
                  suite::Printer& out);
 
