@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace suite {
 namespace {
 
@@ -25,7 +28,11 @@ struct Scanned {
 };
 
 Scanned scanText(const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / "cell_test_scan.pdb";
+  // A file of its own: the tests of this suite may run at the same time in other processes.
+  std::string name = (std::filesystem::temp_directory_path() / "cell_test.XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  ::close(fd);
+  const std::filesystem::path path = name;
   std::ofstream(path, std::ios::binary) << text;
   Scanned s;
   Printer out(&s.printed);
