@@ -6,4 +6,13 @@ scripts/setup.sh build
 cd examples
 echo "== lattrin 1tii.pdb (clash and cis-proline search)"
 ../build/lattrin 1tii.pdb
-echo "== written: 1tiipack.pdb ($(wc -l < 1tiipack.pdb) records)"
+echo "== lattrin -cA -d8 1tii.pdb (close neighbours of chain A)"
+../build/lattrin -cA -d8 1tii.pdb
+echo "== lattrin -i 1tii.pdb (interfaces between symmetry copies; listing in 1tii_interfaces.txt)"
+../build/lattrin -i 1tii.pdb > 1tii_interfaces.txt
+head -20 1tii_interfaces.txt
+echo "... ($(grep -c 'Interface contact' 1tii_interfaces.txt) contacts)"
+echo "== bourvel 1tii.pdb 1tii_d30.seq (thread chain D's first 30 residues)"
+../build/bourvel 1tii.pdb 1tii_d30.seq > 1tii_threading.txt
+tail -6 1tii_threading.txt
+echo "== written: $(ls *pack.pdb *sym.pdb *seq1.pdb | tr '\n' ' ')"
