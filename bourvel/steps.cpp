@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "bourvel/arguments.hpp"
-#include "foundation/cell.hpp"
-#include "foundation/elements.hpp"
-#include "foundation/main_chain.hpp"
-#include "foundation/pdb_reader.hpp"
-#include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
+#include "foundation/run_steps.hpp"
 #include "foundation/space_group.hpp"
 
 namespace bourvel {
 namespace {
 
 constexpr char kUsage[] = "Command line should be: bourvel filewithpdb.pdb filewithseq.seq";
-constexpr char kTooManyResidues[] =
-    "Model too large: its residue blocks need more than 100000 table entries";
 constexpr char kSequenceTooLong[] =
     "Sequence too long: the seqfile holds more than 100000 residue codes";
 constexpr char kThreadTooLarge[] =
@@ -40,14 +34,7 @@ void readCommandLine(Run& run, int argc, char** argv) {
 }
 
 void scanCell(Run& run) {
-  const suite::CellScan scan = suite::rdcell(run.KT, run.A, run.D, run.PB, run.out);
-  switch (scan.end) {
-    case suite::CellScanEnd::cannotOpen:
-    case suite::CellScanEnd::readFailed: suite::wrongCommandLine(run.KT);
-    case suite::CellScanEnd::unreadableCell:
-      suite::readDiagnostic(scan.cellReadFailure, "the cell of the CRYST1 line");
-    case suite::CellScanEnd::scanned: break;
-  }
+  const suite::CellScan scan = suite::scanCellOrEnd(run.KT, run.A, run.D, run.PB, run.out);
   run.KZ = scan.KZ;
   run.KR = scan.KR;
   run.cellUsable = scan.cellUsable;
@@ -60,29 +47,10 @@ void decodeSpaceGroup(Run& run) {
   suite::setupf(run.F, run.A);
 }
 
-void loadAtoms(Run& run) {
-  const suite::ElementTable KE = suite::elementTable();
-  suite::PdbReaderState reader;
-  int32_t JD = 0;
-  run.atoms.NV = 0;
-  const suite::PdbLoad load =
-      suite::pdbinp(run.KT, KE, suite::kMaxAtoms, run.PB, run.atoms, JD, reader, run.out);
-  switch (load.end) {
-    case suite::PdbLoadEnd::loaded: break;
-    case suite::PdbLoadEnd::cannotOpen:
-    case suite::PdbLoadEnd::loadFailed: suite::wrongCommandLine(run.KT);
-    case suite::PdbLoadEnd::noUsableCell: suite::badPdbFile();
-    case suite::PdbLoadEnd::unreadableCell:
-      suite::readDiagnostic(suite::ReadDiagnostic::badField,
-                            "bad value \"" + load.badField + "\" in item " +
-                                std::to_string(load.badItem) + " of the cell of the CRYST1 record");
-  }
-}
+void loadAtoms(Run& run) { suite::loadModelOrEnd(run.KT, run.PB, run.atoms, run.out); }
 
 void buildMainChain(Run& run) {
-  if (!suite::mainch(run.atoms, run.F, suite::MainChainForm::movedDown, suite::kMaxAtoms, run.out))
-    suite::fatalEnd(kTooManyResidues);
-  suite::locdes(run.atoms, run.A, suite::kMaxAtoms, run.CV, true, run.out);
+  suite::mainChainOrEnd(run.atoms, run.F, run.A, run.CV, suite::MainChainForm::movedDown, run.out);
 }
 
 void readSequence(Run& run) {
@@ -101,14 +69,8 @@ void threadSequence(Run& run) {
 }
 
 void wrthrd(Run& run) {
-  suite::OutputFile file;
-  if (!file.open(suite::outputName(run.KA, "seq1"))) suite::wrongCommandLine(run.KT);
-  file.line(run.KZ);
-  suite::AtomTable& t = run.atoms;
-  for (int32_t k = 1; k <= t.NA; ++k)
-    file.line(suite::orthogonalAtomRecord(run.F, t, k, kThreadfileOccupancy));
-  if (!file.commit()) suite::wrongCommandLine(run.KT);
-  suite::endRun(suite::kStatusSuccess);
+  suite::writeModelAndEnd(suite::outputName(run.KA, "seq1"), run.KT, run.KZ, run.F, run.atoms,
+                          kThreadfileOccupancy);
 }
 
 }  // namespace bourvel

@@ -217,7 +217,8 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
   }
 }
 
-FreeFormatRead& FreeFormatRead::real(float& target) {
+template <typename T, typename Parse>
+FreeFormatRead& FreeFormatRead::number(T& target, Parse parse) {
   ++item_;
   if (!ok() || stopped_) return *this;
   std::string token;
@@ -226,28 +227,18 @@ FreeFormatRead& FreeFormatRead::real(float& target) {
     case Token::stop: stopped_ = true; break;
     case Token::null: break;
     case Token::value:
-      if (auto v = parseReal(token, 0)) target = *v;
+      if (auto v = parse(token)) target = *v;
       else fail(ReadProblem::badValue, token);
       break;
   }
   return *this;
 }
 
-FreeFormatRead& FreeFormatRead::integer(int32_t& target) {
-  ++item_;
-  if (!ok() || stopped_) return *this;
-  std::string token;
-  switch (nextToken(token)) {
-    case Token::end: fail(ReadProblem::endOfInput, ""); break;
-    case Token::stop: stopped_ = true; break;
-    case Token::null: break;
-    case Token::value:
-      if (auto v = parseInt(token)) target = *v;
-      else fail(ReadProblem::badValue, token);
-      break;
-  }
-  return *this;
+FreeFormatRead& FreeFormatRead::real(float& target) {
+  return number(target, [](const std::string& token) { return parseReal(token, 0); });
 }
+
+FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return number(target, parseInt); }
 
 FreeFormatRead& FreeFormatRead::text(std::string& target, int width) {
   ++item_;

@@ -3,12 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/cell.hpp"
-#include "foundation/elements.hpp"
-#include "foundation/main_chain.hpp"
-#include "foundation/pdb_reader.hpp"
-#include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
+#include "foundation/run_steps.hpp"
 #include "foundation/space_group.hpp"
 #include "lattrin/chain_contacts.hpp"
 #include "lattrin/clash_search.hpp"
@@ -18,8 +14,6 @@
 namespace lattrin {
 namespace {
 
-constexpr char kTooManyResidues[] =
-    "Model too large: its main-chain residues need more than 100000 table entries";
 constexpr char kNoMemoryForCopies[] = "Not enough memory for the symmetry copies of the model";
 
 }  // namespace
@@ -36,14 +30,7 @@ void readCommandLine(Run& run, int argc, char** argv) {
 }
 
 void scanCell(Run& run) {
-  const suite::CellScan scan = suite::rdcell(run.options.KT, run.A, run.D, run.PB, run.out);
-  switch (scan.end) {
-    case suite::CellScanEnd::cannotOpen:
-    case suite::CellScanEnd::readFailed: suite::wrongCommandLine(run.options.KT);
-    case suite::CellScanEnd::unreadableCell:
-      suite::readDiagnostic(scan.cellReadFailure, "the cell of the CRYST1 line");
-    case suite::CellScanEnd::scanned: break;
-  }
+  const suite::CellScan scan = suite::scanCellOrEnd(run.options.KT, run.A, run.D, run.PB, run.out);
   run.KZ = scan.KZ;
   run.KR = scan.KR;
   run.cellUsable = scan.cellUsable;
@@ -66,29 +53,10 @@ void planGrid(Run& run) {
   suite::endRun(suite::kStatusFailure);
 }
 
-void loadAtoms(Run& run) {
-  const suite::ElementTable KE = suite::elementTable();
-  suite::PdbReaderState reader;
-  int32_t JD = 0;
-  run.atoms.NV = 0;
-  const suite::PdbLoad load =
-      suite::pdbinp(run.options.KT, KE, suite::kMaxAtoms, run.PB, run.atoms, JD, reader, run.out);
-  switch (load.end) {
-    case suite::PdbLoadEnd::loaded: break;
-    case suite::PdbLoadEnd::cannotOpen:
-    case suite::PdbLoadEnd::loadFailed: suite::wrongCommandLine(run.options.KT);
-    case suite::PdbLoadEnd::noUsableCell: suite::badPdbFile();
-    case suite::PdbLoadEnd::unreadableCell:
-      suite::readDiagnostic(suite::ReadDiagnostic::badField,
-                            "bad value \"" + load.badField + "\" in item " +
-                                std::to_string(load.badItem) + " of the cell of the CRYST1 record");
-  }
-}
+void loadAtoms(Run& run) { suite::loadModelOrEnd(run.options.KT, run.PB, run.atoms, run.out); }
 
 void buildMainChain(Run& run) {
-  if (!suite::mainch(run.atoms, run.F, suite::MainChainForm::compacted, suite::kMaxAtoms, run.out))
-    suite::fatalEnd(kTooManyResidues);
-  suite::locdes(run.atoms, run.A, suite::kMaxAtoms, run.CV, false, run.out);
+  suite::mainChainOrEnd(run.atoms, run.F, run.A, run.CV, suite::MainChainForm::compacted, run.out);
 }
 
 void findInterfaces(Run& run) {
@@ -114,13 +82,8 @@ void searchContacts(Run& run) {
 }
 
 void writePackfile(Run& run) {
-  suite::OutputFile file;
-  if (!file.open(suite::outputName(run.options.KT, "pack"))) suite::wrongCommandLine(run.options.KT);
-  file.line(run.KZ);
-  suite::AtomTable& t = run.atoms;
-  for (int32_t k = 1; k <= t.NA; ++k) file.line(suite::orthogonalAtomRecord(run.F, t, k, t.OC(k)));
-  if (!file.commit()) suite::wrongCommandLine(run.options.KT);
-  suite::endRun(suite::kStatusSuccess);
+  suite::writeModelAndEnd(suite::outputName(run.options.KT, "pack"), run.options.KT, run.KZ, run.F,
+                          run.atoms, std::nullopt);
 }
 
 }  // namespace lattrin
