@@ -306,14 +306,6 @@ bool isLabel(float label) { return std::fabs(label) >= 0.5f; }
 
 }  // namespace
 
-int GridPlanResult::exitStatus() const {
-  switch (status) {
-    case GridPlanStatus::tooLarge:
-    case GridPlanStatus::outOfMemory: return suite::kStatusFailure;
-    default: return suite::kStatusSuccess;
-  }
-}
-
 void mkgrid(ContactGrid& grid, const CrystalArray& A, int32_t LY, suite::Printer& out) {
   const suite::SlabGrid s = suite::mkslab(A, LY, gridTarget(A(2)), gridTarget(A(3)), A(4));
   grid.AZ = s.lower;

@@ -42,9 +42,6 @@ struct GridPlanResult {
   int64_t NN = 0;  // the failing point's canonical index; 0 when no point was mapped
   int64_t LC = 0;  // the number of grid points as planned
   bool ok() const { return status == GridPlanStatus::planned; }
-  // Exit status after a failure: 0 for a grid the symmetry cannot map, 1 for one beyond the
-  // machine's limits (too large for 32-bit indices or for memory).
-  int exitStatus() const;
 };
 
 // mkgrid: slab and grid sizes by mkslab (targets NINT(a), NINT(b), density c), and the line

@@ -111,6 +111,18 @@ TEST(LattrinFiles, NoCryst1OrABadCellIsABadPdbFile) {
   }
 }
 
+TEST(LattrinFiles, AGridThatCannotBeDefinedEndsWithTheGridFailure) {
+  ScratchFolder f;
+  // c of 0.4 Å gives a slab of a single layer, too thin for a grid step along z.
+  f.write("thin.pdb", "CRYST1   20.000   20.000    0.400  90.00  90.00  90.00 P 1\n");
+  const auto r = runProgram(kLattrin, {"thin.pdb"}, f.path());
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = " NN and LC\n  ** Problem defining grid **\n";
+  ASSERT_GT(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_FALSE(f.exists("thinpack.pdb"));
+}
+
 TEST(LattrinFiles, UnreadableCellIsAReadDiagnostic) {
   ScratchFolder f;
   f.write("x.pdb", "CRYST1   10.000   20.000   abc     90.00  90.00  90.00 P 1\n");

@@ -275,7 +275,6 @@ TEST(ContactGridPlan, PointWithoutImageInTheSlabFails) {
   FloatingPointTraps traps;
   const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
   ASSERT_EQ(r.status, GridPlanStatus::unmappedPoint);
-  EXPECT_EQ(r.exitStatus(), 0);
   // The very first point (layer -N7) has its only image near the top of the cell.
   const int64_t LC = (11 + 16) * 32 * 32;
   EXPECT_EQ(r.LC, LC);
@@ -298,7 +297,6 @@ TEST(ContactGridPlan, SlabThinnerThanOneStepFails) {
   const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
   EXPECT_EQ(x.grid.N3, 1);
   ASSERT_EQ(r.status, GridPlanStatus::slabTooThin);
-  EXPECT_EQ(r.exitStatus(), 0);
   EXPECT_EQ(r.NN, 0);
   std::string lines;
   suite::Printer failure(&lines);
@@ -317,7 +315,6 @@ TEST(ContactGridPlan, GridBeyond32BitIndicesFailsWithoutAllocating) {
   FloatingPointTraps traps;
   const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
   ASSERT_EQ(r.status, GridPlanStatus::tooLarge);
-  EXPECT_EQ(r.exitStatus(), 1);
   EXPECT_EQ(r.LC, int64_t{4 + 2 * x.grid.N7} * 32768 * 32768);
   EXPECT_EQ(x.grid.IJ.size(), 0);
 }
