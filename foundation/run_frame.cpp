@@ -63,11 +63,6 @@ std::string CommandEcho::line(std::string_view program) const {
   return FreeLine().text("The program run: ").text(program).text(trimmed(KF_)).str();
 }
 
-std::string argumentText(const char* argument) {
-  std::string_view a(argument);
-  return std::string(trimmed(a.substr(0, std::min(a.size(), kArgumentWidth))));
-}
-
 std::string outputName(std::string_view inputName, std::string_view suffix) {
   const std::string_view name = trimmed(inputName);
   const std::string_view stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
@@ -85,12 +80,9 @@ void usageEnd(const std::vector<std::string>& lines) {
   endRun(kStatusFailure);
 }
 
-std::string wrongCommandLineText(std::string_view KR) {
-  return " ** Wrong command line " + std::string(trimmed(KR)) + " - check file protections **";
-}
-
 void wrongCommandLine(std::string_view KR) {
-  printBetweenEmptyLines(wrongCommandLineText(KR));
+  printBetweenEmptyLines(" ** Wrong command line " + std::string(trimmed(KR)) +
+                         " - check file protections **");
   endRun(kStatusFailure);
 }
 

@@ -39,9 +39,6 @@ private:
   std::string KF_ = " ";
 };
 
-// An argument as the programs take it: cut at 80 characters, trailing blanks dropped.
-std::string argumentText(const char* argument);
-
 // Output name: the input name less its last four characters, then the suffix, then ".pdb".
 std::string outputName(std::string_view inputName, std::string_view suffix);
 
@@ -58,8 +55,5 @@ std::string outputName(std::string_view inputName, std::string_view suffix);
 // A value that could not be read: number and text on standard error, the number as status.
 [[noreturn]] void readDiagnostic(ReadDiagnostic number, std::string_view what);
 [[noreturn]] void readDiagnostic(const ReadFailure& failure, std::string_view what);
-
-// The free-format lines of the frame's messages, for tests and for the ends above.
-std::string wrongCommandLineText(std::string_view KR);
 
 }  // namespace suite

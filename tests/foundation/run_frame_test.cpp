@@ -1,0 +1,128 @@
+#include "foundation/run_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/pdb_writer.hpp"
+
+namespace suite {
+namespace {
+
+TEST(CommandEcho, TwoBlanksBeforeTheFirstArgumentAndOneBetween) {
+  CommandEcho echo;
+  echo.add("-d4.0");
+  echo.add("abc.pdb   ");
+  EXPECT_EQ(echo.line("lattrin"), " The program run: lattrin  -d4.0 abc.pdb");
+}
+
+TEST(CommandEcho, KeepsAtMost255Characters) {
+  CommandEcho echo;
+  for (int i = 0; i < 30; ++i) echo.add("0123456789");
+  const std::string line = echo.line("bourvel");
+  EXPECT_EQ(line.size(), std::string(" The program run: bourvel").size() + 255 - 1);
+}
+
+TEST(OutputName, StemLessFourCharactersThenSuffix) {
+  struct Case { const char* input; const char* suffix; const char* name; };
+  const Case cases[] = {
+      {"abc.pdb", "pack", "abcpack.pdb"}, {"dir/abc.pdb  ", "sym", "dir/abcsym.pdb"},
+      {"x.seq", "seq1", "xseq1.pdb"},     {".seq", "seq1", "seq1.pdb"},
+      {"ab", "pack", "pack.pdb"},         {"", "sym", "sym.pdb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outputName(c.input, c.suffix), c.name) << c.input;
+}
+
+class OutputFileTest : public ::testing::Test {
+protected:
+  OutputFileTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "outfile.XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+  }
+  ~OutputFileTest() override { std::filesystem::remove_all(folder); }
+  int filesInFolder() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+    return n;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(OutputFileTest, ReplacesTheOldFileOnlyWhenCommitted) {
+  const std::string name = (folder / "out.pdb").string();
+  std::ofstream(name) << "old\n";
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(name));
+    file.line("new");
+    std::ifstream before(name);
+    std::string first;
+    std::getline(before, first);
+    EXPECT_EQ(first, "old");  // untouched until the commit
+    EXPECT_TRUE(file.commit());
+  }
+  std::ifstream after(name);
+  std::string first;
+  std::getline(after, first);
+  EXPECT_EQ(first, "new");
+  EXPECT_EQ(filesInFolder(), 1);
+}
+
+TEST_F(OutputFileTest, AFileNeverCommittedLeavesNothingBehind) {
+  const std::string name = (folder / "out.pdb").string();
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(name));
+    file.line("partial");
+  }
+  EXPECT_EQ(filesInFolder(), 0);
+}
+
+TEST_F(OutputFileTest, AFolderInTheWayFailsTheCommitCleanly) {
+  std::filesystem::create_directory(folder / "out.pdb");
+  OutputFile file;
+  ASSERT_TRUE(file.open((folder / "out.pdb").string()));
+  file.line("x");
+  EXPECT_FALSE(file.commit());
+  EXPECT_EQ(filesInFolder(), 0);
+  EXPECT_FALSE(OutputFile().open((folder / "missing" / "out.pdb").string()));
+}
+
+TEST(AtomRecord, SixtySixColumnsWithAsterisksOnOverflow) {
+  AtomTable t(2);
+  t.KN(1).assign(" CA ");
+  t.KV(1).assign("ALA");
+  t.KI(1) = 'A';
+  t.IG(1) = 12;
+  t.XA(1) = 1.5f;
+  t.YA(1) = -20.25f;
+  t.ZA(1) = 300.125f;
+  t.BV(1) = 15.5f;
+  EXPECT_EQ(atomRecord(1, t, 1, 1.0f),
+            "ATOM      1  CA  ALA A  12       1.500 -20.250 300.125  1.00 15.50");
+  t.IG(1) = 10000;
+  t.XA(1) = 10000.0f;
+  t.YA(1) = -1000.0f;
+  t.BV(1) = 1000.0f;
+  EXPECT_EQ(atomRecord(1234567, t, 1, 0.7f),
+            "ATOM1234567  CA  ALA A****    **************** 300.125  0.70******");
+}
+
+TEST(FloatingPointStop, EndsWithAMessageAndTheFailureStatus) {
+  EXPECT_EXIT(
+      {
+        startRunWithFloatingPointStop();
+        volatile float zero = 0.0f;
+        volatile float one = 1.0f;
+        volatile float r = one / zero;
+        (void)r;
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(kStatusFailure), "");
+}
+
+}  // namespace
+}  // namespace suite
