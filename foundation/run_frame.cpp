@@ -81,8 +81,9 @@ void usageEnd(const std::vector<std::string>& lines) {
 }
 
 void wrongCommandLine(std::string_view KR) {
-  printBetweenEmptyLines(" ** Wrong command line " + std::string(trimmed(KR)) +
-                         " - check file protections **");
+  std::string message = " ** Wrong command line ";
+  message.append(trimmed(KR)).append(" - check file protections **");
+  printBetweenEmptyLines(message);
   endRun(kStatusFailure);
 }
 
