@@ -94,4 +94,56 @@ TEST(LattrinPackfile, MainChainCoordinatesMatchTheInput) {
   EXPECT_GT(checked, 3000);
 }
 
+// Every pair the interface mode lists for 1A1F (C 2 2 21, one protein chain) is a real CA-CA
+// distance between the model and the image made by the printed operator and centring vector,
+// recomputed from the input coordinates in double precision.
+TEST(LattrinInterfaces, EveryListedPairIsARealDistanceToTheStatedImage) {
+  const double cell[3] = {43.0, 55.9, 128.4};  // right angles
+  std::map<int, std::array<double, 3>> ca;     // fractional CA by residue number (chain A)
+  std::istringstream in(readFile(kData + "/pdb/1A1F.pdb"));
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("ATOM", 0) != 0 || l.substr(12, 4) != " CA " || l[21] != 'A') continue;
+    if (l[16] != ' ' && l[16] != 'A') continue;
+    const int residue = std::stoi(l.substr(22, 4));
+    for (int i = 0; i < 3; ++i) ca[residue][i] = std::stod(l.substr(30 + 8 * i, 8)) / cell[i];
+  }
+  std::istringstream out(readFile(kData + "/lattrin/1A1F_interfaces.out"));
+  int pairs = 0;
+  for (std::string l; std::getline(out, l);) {
+    if (l.rfind("Interface contact", 0) != 0) continue;
+    std::string op, centring;
+    std::getline(out, op);
+    std::getline(out, centring);
+    const int model = std::stoi(l.substr(22, 7)), copy = std::stoi(l.substr(38, 7));
+    const double listed = std::stod(l.substr(48, 7));
+    double R[12], c[3];
+    for (int i = 0; i < 12; ++i) R[i] = std::stod(op.substr(6 * i, 6));
+    for (int i = 0; i < 3; ++i) c[i] = std::stod(centring.substr(9 + 6 * i, 6));
+    // Each copy is moved by a whole-cell translation and a difference is then reduced by its
+    // whole part, so on each axis the difference is one of the two values in (-1, 1) that the
+    // image differs from the model CA by modulo whole cells.
+    const auto& x = ca.at(copy);
+    double candidates[3][2];
+    for (int i = 0; i < 3; ++i) {
+      const double image = R[3 * i] * x[0] + R[3 * i + 1] * x[1] + R[3 * i + 2] * x[2] + R[9 + i] + c[i];
+      const double d = image - ca.at(model)[i];
+      candidates[i][0] = d - std::floor(d);
+      candidates[i][1] = candidates[i][0] - 1.0;
+    }
+    double nearest = 1e9;
+    for (int m = 0; m < 8; ++m) {
+      double d2 = 0;
+      for (int i = 0; i < 3; ++i) {
+        const double d = candidates[i][(m >> i) & 1] * cell[i];
+        d2 += d * d;
+      }
+      if (std::fabs(std::sqrt(d2) - listed) < std::fabs(nearest - listed)) nearest = std::sqrt(d2);
+    }
+    EXPECT_NEAR(nearest, listed, 0.01) << l;
+    EXPECT_LT(listed, 10.0) << l;
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 1000);
+}
+
 }  // namespace
