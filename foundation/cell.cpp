@@ -20,19 +20,6 @@ void upperCase(std::string& record) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-// Reads SCALEn into PB from the fixed columns; false when a field is not a number.
-bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB) {
-  const auto r1 = readFixedReal(record, 11, 10, 6);
-  const auto r2 = readFixedReal(record, 21, 10, 6);
-  const auto r3 = readFixedReal(record, 31, 10, 6);
-  const auto t = readFixedReal(record, 46, 10, 5);
-  if (!r1 || !r2 || !r3 || !t) return false;
-  PB(4 * n - 3) = *r1;
-  PB(4 * n - 2) = *r2;
-  PB(4 * n - 1) = *r3;
-  PB(4 * n) = *t;
-  return true;
-}
 
 // Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
 // angle is checked in turn and the words of the pairs before a failing check keep their new
@@ -75,6 +62,19 @@ void presetCrystal(CrystalArray& A) {
 }
 
 }  // namespace
+
+bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB) {
+  const auto r1 = readFixedReal(record, 11, 10, 6);
+  const auto r2 = readFixedReal(record, 21, 10, 6);
+  const auto r3 = readFixedReal(record, 31, 10, 6);
+  const auto t = readFixedReal(record, 46, 10, 5);
+  if (!r1 || !r2 || !r3 || !t) return false;
+  PB(4 * n - 3) = *r1;
+  PB(4 * n - 2) = *r2;
+  PB(4 * n - 1) = *r3;
+  PB(4 * n) = *t;
+  return true;
+}
 
 void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatrix& PB) {
   const float ca = D(2), cb = D(3), cg = D(4), sg = D(7);

@@ -32,6 +32,11 @@ struct CellScan {
 CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
                 Printer& out);
 
+// Row n (1..3) of PB from a SCALEn record: three coefficients in columns 11-40 (10 columns,
+// 6 implied decimals) and the translation in columns 46-55 (5 implied decimals); false, with PB
+// unchanged, when a field is not a number.
+bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB);
+
 // PB built from the cell alone (the inverse of the matrix that setupf builds), in the cell
 // routines' arithmetic.
 void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatrix& PB);

@@ -1,5 +1,7 @@
 #include "foundation/pdb_reader.hpp"
 
+#include "foundation/cell.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -79,19 +81,6 @@ std::string cellField(const std::string& record, int32_t i) {
   return columns(record, f.col, f.width);
 }
 
-// SCALEn into row n of PB; false when a field is not a number.
-bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB) {
-  const auto r1 = readFixedReal(record, 11, 10, 6);
-  const auto r2 = readFixedReal(record, 21, 10, 6);
-  const auto r3 = readFixedReal(record, 31, 10, 6);
-  const auto tr = readFixedReal(record, 46, 10, 5);
-  if (!r1 || !r2 || !r3 || !tr) return false;
-  PB(4 * n - 3) = *r1;
-  PB(4 * n - 2) = *r2;
-  PB(4 * n - 1) = *r3;
-  PB(4 * n) = *tr;
-  return true;
-}
 
 // A REMARK 299 NCS GROUP record opens a group (BEGIN) and closes it (END), in that order.
 void countNcsGroup(const std::string& record, int32_t& counter) {

@@ -218,7 +218,7 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
 }
 
 template <typename T, typename Parse>
-FreeFormatRead& FreeFormatRead::number(T& target, Parse parse) {
+FreeFormatRead& FreeFormatRead::item(T& target, Parse parse) {
   ++item_;
   if (!ok() || stopped_) return *this;
   std::string token;
@@ -235,25 +235,16 @@ FreeFormatRead& FreeFormatRead::number(T& target, Parse parse) {
 }
 
 FreeFormatRead& FreeFormatRead::real(float& target) {
-  return number(target, [](const std::string& token) { return parseReal(token, 0); });
+  return item(target, [](const std::string& token) { return parseReal(token, 0); });
 }
 
-FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return number(target, parseInt); }
+FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return item(target, parseInt); }
 
 FreeFormatRead& FreeFormatRead::text(std::string& target, int width) {
-  ++item_;
-  if (!ok() || stopped_) return *this;
-  std::string token;
-  switch (nextToken(token)) {
-    case Token::end: fail(ReadProblem::endOfInput, ""); break;
-    case Token::stop: stopped_ = true; break;
-    case Token::null: break;
-    case Token::value:
-      token.resize(static_cast<size_t>(width), ' ');
-      target = token;
-      break;
-  }
-  return *this;
+  return item(target, [width](std::string token) {
+    token.resize(static_cast<size_t>(width), ' ');
+    return std::optional<std::string>(std::move(token));
+  });
 }
 
 // ---- free-format writing ---------------------------------------------------------------------

@@ -70,7 +70,7 @@ private:
   Token nextToken(std::string& token);
   // Takes the next value into `target` with `parse` (an empty result is a bad value).
   template <typename T, typename Parse>
-  FreeFormatRead& number(T& target, Parse parse);
+  FreeFormatRead& item(T& target, Parse parse);
   void fail(ReadProblem p, const std::string& value);
 
   LineSupplier next_;

@@ -1,4 +1,5 @@
 #include "lattrin/contact_grid.hpp"
+#include "lattrin/floating_point_traps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ using suite::CellMatrices;
 using suite::CellTrig;
 using suite::CrystalArray;
 
-// Everything in these tests runs with invalid operations, divisions by zero and overflows
-// trapping, as lattrin runs.
-class FloatingPointTraps {
-public:
-  FloatingPointTraps() {
-    feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  }
-  ~FloatingPointTraps() { fedisableexcept(FE_ALL_EXCEPT); }
-};
 
 struct Cell {
   float a, b, c, alpha, beta, gamma;
