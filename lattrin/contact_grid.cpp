@@ -46,12 +46,6 @@ constexpr std::array<Ring, 9> kRings = {{{20.83913f, 0.0f},
                                          {80.76185f, -12.23077f},
                                          {80.76185f, 12.23077f}}};
 
-// One SymOp as plain floats: rotation row by row, then the translation.
-struct Operator {
-  std::array<float, 9> r;
-  std::array<float, 3> t;
-};
-
 // How many SymOp blocks and centring vectors A holds up to LY and LV, within its capacity.
 struct SymmetryExtent {
   int32_t nsym = 0;
@@ -68,15 +62,6 @@ SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
     e.ncen = std::max(0, std::min((LV - LY - 9) / 3, fitting));
   }
   return e;
-}
-
-// The i-th SymOp block of A as plain floats.
-Operator operatorAt(const CrystalArray& A, int32_t i) {
-  Operator op;
-  const int32_t base = 12 * i + 9;
-  for (int k = 0; k < 9; ++k) op.r[static_cast<size_t>(k)] = A(base + k);
-  for (int k = 0; k < 3; ++k) op.t[static_cast<size_t>(k)] = A(base + 9 + k);
-  return op;
 }
 
 // Centring vector k as stored (each component plus 99.5).
@@ -171,15 +156,15 @@ bool usableAxis(float f, float edge) {
 // accepted image in the lowest layer with the smallest y and then x index; LC + 1 when no
 // image reaches layers 0 to N3.
 int64_t canonicalIndex(float x, float y, float z, const ContactGrid& g,
-                       const std::vector<Operator>& ops,
+                       const std::vector<suite::SymOp>& ops,
                        const std::vector<std::array<float, 3>>& cents, float dz) {
   const float fN1 = static_cast<float>(g.N1), fN2 = static_cast<float>(g.N2);
   float bound = static_cast<float>(g.N3) + kLayerSlack;
   int64_t NN = static_cast<int64_t>(g.LC) + 1;
-  for (const Operator& op : ops) {
-    const float p1 = op.r[0] * x + op.r[1] * y + op.r[2] * z + op.t[0] + 0.5f;
-    const float p2 = op.r[3] * x + op.r[4] * y + op.r[5] * z + op.t[1] + 0.5f;
-    const float p3 = op.r[6] * x + op.r[7] * y + op.r[8] * z + op.t[2] + 0.5f;
+  for (const suite::SymOp& op : ops) {
+    const float p1 = op.R[0] * x + op.R[1] * y + op.R[2] * z + op.T[0] + 0.5f;
+    const float p2 = op.R[3] * x + op.R[4] * y + op.R[5] * z + op.T[1] + 0.5f;
+    const float p3 = op.R[6] * x + op.R[7] * y + op.R[8] * z + op.T[2] + 0.5f;
     for (const auto& v : cents) {
       const float w = fractional(p3 + v[2] - g.AZ) / dz;
       if (w > bound) continue;
@@ -219,15 +204,15 @@ std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, in
                                      int32_t LV, float AZ, float dz, int32_t highestLayer) {
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
   for (int32_t i = 1; i <= e.nsym; ++i) {
-    const Operator op = operatorAt(A, i);
-    const float rz = op.r[6] * a.x + op.r[7] * a.y + op.r[8] * a.z + op.t[2];
+    const suite::SymOp op = A.symOp(i);
+    const float rz = op.R[6] * a.x + op.R[7] * a.y + op.R[8] * a.z + op.T[2];
     for (int32_t k = 1; k <= e.ncen; ++k) {
       const std::array<float, 3> v = centringAt(A, LY, k);
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
       const long M = std::lround(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;
-      const float rx = op.r[0] * a.x + op.r[1] * a.y + op.r[2] * a.z + op.t[0];
-      const float ry = op.r[3] * a.x + op.r[4] * a.y + op.r[5] * a.z + op.t[1];
+      const float rx = op.R[0] * a.x + op.R[1] * a.y + op.R[2] * a.z + op.T[0];
+      const float ry = op.R[3] * a.x + op.R[4] * a.y + op.R[5] * a.z + op.T[1];
       return SlabImage{fractional(rx + v[0] - 0.5f), fractional(ry + v[1] - 0.5f), ZZ,
                        static_cast<int32_t>(M)};
     }
@@ -376,9 +361,9 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   F(25) = grid.AZ;
 
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  std::vector<Operator> ops;
+  std::vector<suite::SymOp> ops;
   std::vector<std::array<float, 3>> cents;
-  for (int32_t i = 1; i <= e.nsym; ++i) ops.push_back(operatorAt(A, i));
+  for (int32_t i = 1; i <= e.nsym; ++i) ops.push_back(A.symOp(i));
   for (int32_t k = 1; k <= e.ncen; ++k) cents.push_back(centringAt(A, LY, k));
 
   const int64_t layerZero = static_cast<int64_t>(grid.N1) * grid.N2 * grid.N7;
