@@ -11,22 +11,12 @@ namespace {
 
 constexpr float kStoreOnNearestPoint = 0.0f;  // setpak: label the nearest grid point only
 
-// One residue of a "Close neighbor" line: name right-justified in 4 columns, number in 7, a
-// blank and the chain.
-void appendResidue(std::string& s, const suite::AtomTable& t, int32_t k) {
-  s += ' ';
-  s += t.KV(k).view();
-  s += suite::formatInt(t.IG(k), 7);
-  s += ' ';
-  s += t.KI(k);
-}
-
 // One "Close neighbor" line: both residues and the distance, in fixed columns.
 std::string neighbourLine(const suite::AtomTable& t, int32_t K, int32_t P, float distance) {
   std::string s = "Close neighbor ";
-  appendResidue(s, t, K);
+  appendResidueColumns(s, t, K);
   s += " - ";
-  appendResidue(s, t, P);
+  appendResidueColumns(s, t, P);
   s += ' ';
   s += suite::formatFixed(distance, 7, 2);
   return s;
@@ -66,8 +56,8 @@ void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::Ce
       t.OC(m) = kContactMark;
       t.BV(m) = distance;
     };
-    forMarkingWindow(t, K, mark);
-    forMarkingWindow(t, P, mark);
+    forMarkingWindow(K, t.NA, mark);
+    forMarkingWindow(P, t.NA, mark);
   }
 }
 

@@ -36,8 +36,8 @@ void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, suite::CellMatrices
     residue(residue(line.text(KM), t, K).text(" and "), t, P).real(F(37) * F(37), 3);
     out.line(line);
     const auto mark = [&t](int32_t m) { t.OC(m) = kClashMark; };
-    forMarkingWindow(t, K, mark);
-    forMarkingWindow(t, P, mark);
+    forMarkingWindow(K, t.NA, mark);
+    forMarkingWindow(P, t.NA, mark);
   }
 }
 

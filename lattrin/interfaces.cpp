@@ -8,6 +8,7 @@
 
 #include "foundation/pdb_writer.hpp"
 #include "foundation/record_io.hpp"
+#include "lattrin/marking.hpp"
 #include "lattrin/symmetry_expansion.hpp"
 
 namespace lattrin {
@@ -16,7 +17,6 @@ namespace {
 using suite::AtomTable;
 using suite::CrystalArray;
 using suite::formatFixed;
-using suite::formatInt;
 
 // Fractional coordinates of the CAs among a range of entries, in table order, as contiguous
 // arrays for the search loop.
@@ -57,23 +57,12 @@ struct CopyLayout {
   int32_t centringWord(int32_t c) const { return LY + 12 + 3 * (c / NSYM); }
 };
 
-// Sets OC to `mark` on entries first .. last that lie within 1 .. NS.
-void markWindow(AtomTable& t, int32_t NS, int32_t first, int32_t last, float mark) {
-  for (int32_t i = first < 1 ? 1 : first; i <= last && i <= NS; ++i) t.OC(i) = mark;
-}
-
 // The contact line of model entry K and copy entry J at squared distance Q.
 std::string contactLine(const AtomTable& t, int32_t K, int32_t J, float Q) {
   std::string s = "Interface contact ";
-  s += ' ';
-  s += t.KV(K).view();
-  s += formatInt(t.IG(K), 7) + " ";
-  s += t.KI(K);
+  appendResidueColumns(s, t, K);
   s += " - ";
-  s += ' ';
-  s += t.KV(J).view();
-  s += formatInt(t.IG(J), 7) + " ";
-  s += t.KI(J);
+  appendResidueColumns(s, t, J);
   s += ' ';
   s += formatFixed(std::sqrt(Q), 7, 2);
   return s;
@@ -100,8 +89,8 @@ void reportContact(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLa
   out.line(contactLine(t, K, J, Q));
   out.line(operatorLine(A, layout.operatorWord(c)));
   out.line(centringLine(A, layout.centringWord(c)));
-  markWindow(t, NS, K - 1, K + 3, kModelContactMark);
-  markWindow(t, NS, J - 1, J + 3, kCopyContactMark);
+  forMarkingWindow(K, NS, [&t](int32_t m) { t.OC(m) = kModelContactMark; });
+  forMarkingWindow(J, NS, [&t](int32_t m) { t.OC(m) = kCopyContactMark; });
 }
 
 // Copy CAs measured in one pass of the inner loop before the pairs below the cut-off are picked.
