@@ -1,12 +1,11 @@
 #include "foundation/pdb_reader.hpp"
 
-#include "foundation/cell.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
+#include "foundation/cell.hpp"
 #include "foundation/crystal.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/text_input.hpp"
