@@ -57,11 +57,13 @@ void copyMainChainFields(AtomTable& t, int32_t from, int32_t to) {
 }
 
 // Slot 3 of the block after `b`: N turned 121 degrees about the axis from C to CA, placed on
-// CA; the CB takes the identity of entry k, the atom that completed the glycine.
+// CA; the CB takes the identity of entry k, the atom that completed the glycine. A glycine
+// whose C and CA coincide has no axis and gets no CB, as one that lacks either atom.
 void buildGlycineCB(AtomTable& t, const CellMatrices& F, int32_t b, int32_t k) {
   const int32_t n = b + kSlotN, ca = b + kSlotCA, cb = b + kSlotCB, c = b + kSlotC;
   Vec3 u = orthogonalDifference(t, F, ca, c);
   const float length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+  if (!(length > 0.0f)) return;
   u = {u.x / length, u.y / length, u.z / length};
   const Vec3 v = orthogonalDifference(t, F, n, ca);
   const float angle = kGlycineCBRotation * kDegreeExact;
@@ -148,8 +150,10 @@ std::optional<float> windowV(const AtomTable& t, const CrystalArray& A, int32_t 
     }
   }
   const float d1 = E(4) - E(1), d2 = E(5) - E(2), d3 = E(6) - E(3);
-  return std::sqrt(A(8) * d1 * d1 + A(9) * d2 * d2 + A(10) * d3 * d3 + A(11) * d2 * d3 +
-                   A(12) * d1 * d3 + A(13) * d1 * d2);
+  const float squared = A(8) * d1 * d1 + A(9) * d2 * d2 + A(10) * d3 * d3 + A(11) * d2 * d3 +
+                        A(12) * d1 * d3 + A(13) * d1 * d2;
+  // Rounding can leave a vanishing length a hair below zero.
+  return std::sqrt(std::max(squared, 0.0f));
 }
 
 }  // namespace

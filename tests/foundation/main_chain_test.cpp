@@ -126,6 +126,16 @@ TEST_F(MainChainGlycine, BuiltCBIsNTurned121DegreesAboutTheCToCAAxis) {
   EXPECT_EQ(printed, " 5 mainchain atoms after extending glycine\n");
 }
 
+TEST_F(MainChainGlycine, CAndCAAtOnePlaceGiveNoAxisAndNoCB) {
+  loadGlycine({{" N  ", N}, {" CA ", CA}, {" C  ", CA}, {" O  ", O}});
+  ASSERT_TRUE(mainch(t, F, MainChainForm::compacted, kMaxAtoms, out));
+  ASSERT_EQ(t.NA, 4);
+  for (int32_t k = 1; k <= t.NA; ++k) {
+    EXPECT_FALSE(t.KN(k).is(" CB ")) << k;
+    EXPECT_TRUE(std::isfinite(t.XA(k)) && std::isfinite(t.YA(k)) && std::isfinite(t.ZA(k))) << k;
+  }
+}
+
 TEST_F(MainChainGlycine, BuiltCBTakesTheIdentityOfTheAtomThatCompletedTheResidue) {
   // Listed O, C, CA, N: the N completes the sum 12 and lends its occupancy and B value.
   loadGlycine({{" O  ", O}, {" C  ", C}, {" CA ", CA}, {" N  ", N}});
