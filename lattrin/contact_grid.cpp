@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/record_io.hpp"
+#include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
 
@@ -169,11 +170,11 @@ int64_t canonicalIndex(float x, float y, float z, const ContactGrid& g,
       const float w = fractional(p3 + v[2] - g.AZ) / dz;
       if (w > bound) continue;
       bound = w + kLayerSlack;
-      int64_t ix = std::lround(fractional(p1 + v[0]) * fN1);
-      int64_t iy = std::lround(fractional(p2 + v[1]) * fN2);
+      int64_t ix = suite::nint(fractional(p1 + v[0]) * fN1);
+      int64_t iy = suite::nint(fractional(p2 + v[1]) * fN2);
       if (ix >= g.N1) ix -= g.N1;
       if (iy >= g.N2) iy -= g.N2;
-      const int64_t index = (std::lround(w) * g.N2 + iy) * g.N1 + ix + 1;
+      const int64_t index = (suite::nint(w) * g.N2 + iy) * g.N1 + ix + 1;
       NN = std::min(NN, index);
     }
   }
@@ -209,7 +210,7 @@ std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, in
     for (int32_t k = 1; k <= e.ncen; ++k) {
       const std::array<float, 3> v = centringAt(A, LY, k);
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
-      const long M = std::lround(ZZ / dz);
+      const int64_t M = suite::nint(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;
       const float rx = op.R[0] * a.x + op.R[1] * a.y + op.R[2] * a.z + op.T[0];
       const float ry = op.R[3] * a.x + op.R[4] * a.y + op.R[5] * a.z + op.T[1];
@@ -240,8 +241,8 @@ Box boxAround(const SlabImage& im, float dx, float dy, const std::array<int64_t,
   b.xi = 1.0f + im.fx;
   b.yi = 1.0f + im.fy;
   b.ZZ = im.ZZ;
-  b.ci = std::lround(b.xi / dx);
-  b.cj = std::lround(b.yi / dy);
+  b.ci = suite::nint(b.xi / dx);
+  b.cj = suite::nint(b.yi / dy);
   b.ck = im.M;
   b.hx = half[0];
   b.hy = half[1];
