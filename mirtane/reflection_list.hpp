@@ -1,0 +1,65 @@
+// Reflection lists in canonical form: every reflection its standard symmetry equivalent, the
+// list in ascending order of l, then k, then h.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "foundation/crystal.hpp"
+
+namespace mirtane {
+
+// LD: the most reflections one list may hold.
+inline constexpr int32_t LD = 1000000;
+
+// The reference list, against which every phase set is compared (NREF entries in use).
+struct ReferenceList {
+  int32_t NREF = 0;
+  std::vector<int32_t> IH, IK, IL;  // Miller indices
+  std::vector<float> FT;            // amplitude F
+  std::vector<float> ST;            // sigma(F), 0.0001 when the list comes from a phase set
+  std::vector<float> PT;            // reference phase in degrees
+  std::vector<float> EP;            // square root of the epsilon factor
+  std::vector<float> SQ;            // s^2 = (sin theta / lambda)^2
+  std::vector<float> ET;            // normalised E, softly limited to 4
+  std::vector<float> VA, VB;        // per-reflection sums of the merge and the cluster cycles
+
+  // Sizes every array to n entries (new entries zero) and sets NREF = n.
+  void resize(int32_t n);
+};
+
+// The phase set being read (NCUR entries in use); the cluster cycles reuse FA, WA and PA for
+// per-reflection values of the reference list.
+struct SetList {
+  int32_t NCUR = 0;
+  std::vector<int32_t> JH, JK, JL;  // Miller indices
+  std::vector<float> FA;            // F, later comparison weights
+  std::vector<float> WA;            // figure of merit, later cluster figures of merit
+  std::vector<float> PA;            // phase in degrees, later cluster phases
+
+  void resize(int32_t n);
+};
+
+// stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
+// of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
+// in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5; phases below -0.0001 are
+// left alone). Operators are the SymOp blocks of A from A(21) to A(LY).
+void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
+            std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
+
+// sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending.
+// Work storage that cannot be had ends the run with the not-enough-memory message.
+void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
+          std::span<float> R1, std::span<float> R2, std::span<float> R3);
+
+// stanin, then the three sxis passes that leave the list ordered by l, then k, then h.
+void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
+                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
+                  std::span<float> P, const suite::CrystalArray& A);
+
+// s^2 of (h, k, l) from the quarter reciprocal metric A(14..19), summed in this order:
+// A(14) h^2 + A(15) k^2 + A(16) l^2 + A(17) k l + A(18) h l + A(19) h k.
+float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l);
+
+}  // namespace mirtane
