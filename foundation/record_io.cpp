@@ -153,6 +153,10 @@ std::string formatFixed(float value, int width, int decimals) {
 
 // ---- free-format reading ---------------------------------------------------------------------
 
+std::optional<float> readRealValue(std::string_view value) { return parseReal(value, 0); }
+
+std::optional<int32_t> readIntegerValue(std::string_view value) { return parseInt(value); }
+
 FreeFormatRead::FreeFormatRead(LineSupplier next) : next_(std::move(next)) {}
 
 FreeFormatRead::FreeFormatRead(std::string_view text)

@@ -34,6 +34,11 @@ std::string formatFixed(float value, int width, int decimals);
 
 // ---- free format: reading ------------------------------------------------------------------
 
+// One free-format value, without blanks: a real in any Fortran form ([sign] digits [. digits]
+// [exponent]), or a 32-bit integer. Empty result: not a number of that kind.
+std::optional<float> readRealValue(std::string_view value);
+std::optional<int32_t> readIntegerValue(std::string_view value);
+
 // Why a free-format read failed: a value not of the wanted kind, or the input ended first.
 enum class ReadProblem { none, badValue, endOfInput };
 

@@ -32,6 +32,7 @@ TextInput::Read TextInput::next(std::string& line) {
   if (n < 0) return std::ferror(file_) ? Read::failed : Read::end;
   size_t length = static_cast<size_t>(n);
   if (length > 0 && buffer_[length - 1] == '\n') --length;
+  if (length > 0 && buffer_[length - 1] == '\r') --length;  // a CR LF line end
   line.assign(buffer_, length);
   return Read::line;
 }

@@ -20,7 +20,7 @@ public:
 
   bool open(const std::string& name);
   void close();
-  // The next line without its line end.
+  // The next line without its line end (LF, or CR LF as written on other systems).
   Read next(std::string& line);
 
 private:
