@@ -333,6 +333,17 @@ TEST_F(BourvelRealStructure, RecordsAreWellFormedAndNumberedFromOne) {
   }
 }
 
+TEST_F(BourvelRealStructure, TheTyrosineHydroxylLiesAtTheAromaticCOBondLength) {
+  std::map<std::string, Atom> tyrosine;
+  for (const auto& a : atomsOf(threadfile))
+    if (a.residue == "TYR") tyrosine[a.name] = a;
+  ASSERT_EQ(tyrosine.size(), 12u);  // the main chain with CB and seven side-chain atoms
+  const Atom &cg = tyrosine[" CG "], &cz = tyrosine[" CZ "], &oh = tyrosine[" OH "];
+  EXPECT_NEAR(distance(cz, oh), 1.376, 0.002);
+  // On the ring's CG-CZ axis, beyond CZ.
+  EXPECT_NEAR(distance(cg, oh), distance(cg, cz) + distance(cz, oh), 0.002);
+}
+
 TEST_F(BourvelRealStructure, MainChainStaysAndSideChainsHaveSaneGeometry) {
   const auto input = atomsOf(readFile(kData + kModel));
   const auto output = atomsOf(threadfile);
@@ -357,8 +368,9 @@ TEST_F(BourvelRealStructure, MainChainStaysAndSideChainsHaveSaneGeometry) {
         EXPECT_EQ(a.b, from->second.b);
       }
     }
-    // No two atoms of a residue closer than a bond (the template's own CZ-OH of a TYR is 1.20
-    // Å, read back from three decimals); every built atom within bonding reach of another.
+    // No two atoms of a residue closer than a bond (the template's shortest, carboxylate C-O,
+    // are about 1.23 Å, read back from three decimals); every built atom within bonding reach
+    // of another.
     for (size_t i = 0; i < atoms.size(); ++i) {
       double nearest = 1e9;
       for (size_t j = 0; j < atoms.size(); ++j) {
