@@ -119,8 +119,7 @@ void labelFromCaWhenNoO(suite::AtomTable& t, int32_t copy, int32_t NADD) {
 }  // namespace
 
 bool appendResidueCodes(std::string_view KK, SequenceNames& KVQ) {
-  const std::string record = suite::asRecord(KK);
-  for (const char KS : record) {
+  for (const char KS : KK) {
     if (KS == kLineEnd) break;
     const int32_t type = residueTypeOfCharacter(KS);
     if (type == 0) continue;

@@ -28,9 +28,9 @@ enum class SequenceReadEnd {
   tooLong,     // the file holds more than kMaxSequence residue codes; nothing echoed
 };
 
-// Appends the residue names of the one-letter codes in one seqfile line (taken as 80 columns)
-// to KVQ: a ">" ends the line, case is ignored, and every character that is not one of the 21
-// codes (digits, punctuation, B, J, O, X, Z, controls, bytes above 127) is passed over.
+// Appends the residue names of the one-letter codes in one seqfile line, taken whole however
+// long, to KVQ: a ">" ends the line, case is ignored, and every character that is not one of the
+// 21 codes (digits, punctuation, B, J, O, X, Z, controls, bytes above 127) is passed over.
 // False, with KVQ holding kMaxSequence names, when the line would pass that capacity.
 bool appendResidueCodes(std::string_view KK, SequenceNames& KVQ);
 

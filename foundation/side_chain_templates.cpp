@@ -35,7 +35,8 @@ constexpr std::array<RawAtom, kTemplateEntries> kRawTemplate = {{
     {1.154f, -3.586f, 0.0f, " CE1", "TYR", 6},
     {-1.214f, -3.604f, 0.0f, " CE2", "TYR", 6},
     {-0.014f, -4.269f, 0.0f, " CZ ", "TYR", 6},
-    {-0.014f, -5.469f, 0.0f, " OH ", "TYR", 8},
+    // The hydroxyl on the CG-CZ axis at the aromatic C-O single-bond length, 1.376 A from CZ.
+    {-0.014f, -5.645f, 0.0f, " OH ", "TYR", 8},
     // 15-17 LEU
     {-0.03f, -1.585f, 0.0f, " CG ", "LEU", 6},
     {1.385f, -2.14f, -0.036f, " CD1", "LEU", 6},

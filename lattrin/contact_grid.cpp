@@ -26,7 +26,7 @@ constexpr float kPi = 3.141593f;
 constexpr int kNetPoints = 92;
 constexpr float kLayerSlack = 0.001f;   // images within this of the lowest layer still compete
 constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
-constexpr float kLargestRadius = 1.0e6f;         // search radii beyond this are taken as this
+constexpr float kLargestRadius = 1.0e6f;         // savpak takes radii beyond this as this
 constexpr float kLargestHalfWidth = 16777216.0f;  // 2^24 grid steps
 constexpr float kLargestNetOffset = 268435456.0f; // 2^28 layers
 constexpr float kFlatAxis = 1.0e-4f;    // an axis of the net's frame shorter than this x edge
@@ -257,6 +257,24 @@ std::array<int64_t, 3> halfWidths(float reach, const CrystalArray& A, const Cell
           boxHalfWidth(reach * std::sqrt(std::max(A(16), 0.0f)) / F(24))};
 }
 
+// First and last grid column (or row) a scan visits along one axis.
+struct Span {
+  int64_t first, last;
+};
+
+// The columns centre - half .. centre + half; when the half-width passes the n columns of the
+// cell, one period only, each column once at its position nearest the image (offset from the
+// image, in steps, at the centre column: centreOffset). A search radius that reaches beyond
+// the cell then costs at most the grid itself.
+Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
+  if (half <= n) return {centre - half, centre + half};
+  // With an even count the column n/2 away lies as far on either side: take it on the side
+  // the image leans to.
+  const int64_t lean = (n % 2 == 0 && centreOffset < 0.0f) ? 1 : 0;
+  const int64_t first = centre - n / 2 + lean;
+  return {first, first + n - 1};
+}
+
 // Visits the box column by column (outer), row by row, layer by layer (inner), passing each
 // point's squared distance from the image and its canonical point. Layers beyond the extra
 // layers fall outside the grid and are left out; columns and rows wrap around the cell.
@@ -267,11 +285,13 @@ void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const Cr
   const float A8 = A(8), A9 = A(9), A10 = A(10), A11 = A(11), A12 = A(12), A13 = A(13);
   const int64_t kLow = std::max(b.ck - b.hz, -static_cast<int64_t>(g.N7));
   const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
+  const Span columns = spanAlong(b.ci, b.hx, g.N1, static_cast<float>(b.ci) * dx - b.xi);
+  const Span rows = spanAlong(b.cj, b.hy, g.N2, static_cast<float>(b.cj) * dy - b.yi);
   const int32_t* IJ = g.IJ.v.data();
-  for (int64_t i = b.ci - b.hx; i <= b.ci + b.hx; ++i) {
+  for (int64_t i = columns.first; i <= columns.last; ++i) {
     const float ex = static_cast<float>(i) * dx - b.xi;
     const int64_t column = positiveMod(i, g.N1);
-    for (int64_t j = b.cj - b.hy; j <= b.cj + b.hy; ++j) {
+    for (int64_t j = rows.first; j <= rows.last; ++j) {
       const float ey = static_cast<float>(j) * dy - b.yi;
       const int64_t row = positiveMod(j, g.N2);
       for (int64_t k = kLow; k <= kHigh; ++k) {
@@ -403,7 +423,7 @@ bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices
             const CrystalArray& A, int32_t LY, int32_t LV, float RAD) {
   F(37) = -1.0f;
   if (!gridReady(grid, F)) return false;
-  RAD = limitedRadius(RAD);
+  // A radius whose square overflows stops a lattrin run here, where overflows trap.
   const float s = std::fabs(RAD) > 4.0f ? RAD * RAD : RAD;
   std::array<int64_t, 3> half = {0, 0, 0};
   if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), A, F);

@@ -71,6 +71,8 @@ void printGridFailure(const GridPlanResult& result, suite::Printer& out);
 // labelling empty points on the way. RAD selects the mode: |RAD| > 4 a radius in A, otherwise
 // a squared radius in A^2; NINT(RAD) = 0 drops the radius test; RAD < -0.001 labels nothing;
 // a box is scanned only when the search value is at least 0.001, else the nearest grid point.
+// A box whose half-width along x (y) passes N1 (N2) is cut to one period of columns (rows),
+// each at its position nearest the image. A radius whose square overflows traps in lattrin.
 // G: in, the label to store; out, the label of the nearest labelled point (unchanged when
 // none). F(37): the distance in A to that point, -1.0 when none. Returns false, with nothing
 // found and nothing labelled, when no image falls in the slab or the grid is not planned.

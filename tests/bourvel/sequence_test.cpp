@@ -27,6 +27,13 @@ std::string namesOf(const SequenceNames& KVQ) {
   return s;
 }
 
+// A text written n times over.
+std::string repeated(const std::string& text, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += text;
+  return s;
+}
+
 // ---- rdseq ---------------------------------------------------------------------------------
 
 TEST(BourvelSequenceCodes, EachLineGivesTheNamesOfItsCodes) {
@@ -47,7 +54,9 @@ TEST(BourvelSequenceCodes, EachLineGivesTheNamesOfItsCodes) {
        "LYS ARG GLU GLN MET MSE ASN ASP LEU ILE HIS PHE TYR TRP CYS SER THR VAL PRO ALA GLY "},
       {"tab and carriage return", "K\tR\r", "LYS ARG "},
       {"bytes above 127", "\xc3\x89K\xff", "LYS "},
-      {"past column 80", std::string(79, '1') + "KR", "LYS "},
+      {"past column 80", std::string(79, '1') + "KR", "LYS ARG "},
+      {"a comment past column 80", std::string(100, 'g') + ">KR", repeated("GLY ", 100)},
+      {"a control past column 80", std::string(90, ' ') + "W\x01Y", "TRP TYR "},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
@@ -112,6 +121,18 @@ TEST_F(BourvelSeqFile, ReadsEveryLineAndEchoesTheSequence) {
   EXPECT_EQ(rdseq(name + "   ", KVQ, out), SequenceReadEnd::read);  // trailing blanks dropped
   EXPECT_EQ(namesOf(KVQ), "MET LYS VAL LEU GLY ALA TRP ");
   EXPECT_EQ(text, "\nMET LYS VAL LEU GLY ALA TRP \n");
+}
+
+TEST_F(BourvelSeqFile, ASequenceOnOneLongLineIsReadWhole) {
+  // 613 residues on one line, as a pasted sequence or a one-line FASTA record, line end CR LF.
+  const std::string codes = repeated("MKVLW", 122) + "GAS";
+  const std::string name = write(">chain A\r\n" + codes + "\r\n");
+  SequenceNames KVQ;
+  std::string text;
+  suite::Printer out(&text);
+  ASSERT_EQ(rdseq(name, KVQ, out), SequenceReadEnd::read);
+  ASSERT_EQ(KVQ.size(), 613u);
+  EXPECT_EQ(namesOf(KVQ), repeated("MET LYS VAL LEU TRP ", 122) + "GLY ALA SER ");
 }
 
 TEST_F(BourvelSeqFile, AnEmptyFileGivesAnEmptySequenceAndTwoEmptyLines) {

@@ -214,6 +214,54 @@ TEST(BourvelFiles, ALongerSequenceThreadsTheModelAndWarns) {
   EXPECT_EQ(f.read("longseq1.pdb"), readFile(kData + "1tii_d30seq1.expected.pdb"));
 }
 
+// ---- a sequence written on one line --------------------------------------------------------
+
+// The residue names of the ATOM records of a threadfile, one per residue, in file order.
+std::vector<std::string> residueNamesOf(const std::string& threadfile) {
+  std::vector<std::string> names;
+  std::string last;
+  for (const auto& l : linesOf(threadfile)) {
+    if (l.compare(0, 4, "ATOM") != 0) continue;
+    const std::string residue = l.substr(21, 5);  // chain and residue number
+    if (residue == last) continue;
+    last = residue;
+    names.push_back(l.substr(17, 3));
+  }
+  return names;
+}
+
+TEST(BourvelSequenceLines, ASequenceOnOneLineOf400ResiduesThreads400) {
+  // All 21 codes 19 times over and a last TYR, on one line as a one-line FASTA record, onto
+  // the more than 700 residues of the full example structure.
+  const std::string codes = "KREQMUNDLIHFYWCSTVPAG";
+  const std::vector<std::string> names = {"LYS", "ARG", "GLU", "GLN", "MET", "MSE", "ASN",
+                                          "ASP", "LEU", "ILE", "HIS", "PHE", "TYR", "TRP",
+                                          "CYS", "SER", "THR", "VAL", "PRO", "ALA", "GLY"};
+  std::string line;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 19; ++i) {
+    line += codes;
+    expected.insert(expected.end(), names.begin(), names.end());
+  }
+  line += "y";
+  expected.push_back("TYR");
+  ASSERT_EQ(line.size(), 400u);
+
+  ScratchFolder f;
+  f.copyIn(std::string(TEST_DATA_DIR) + "/pdb/1tii.pdb", "model.pdb");
+  f.write("long.seq", ">model one line\n" + line + "\n");
+  const auto r = runProgram(kBourvel, {"model.pdb", "long.seq"}, f.path());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
+  // The echo: 20 lines of 20 names.
+  std::string echo;
+  for (size_t i = 0; i < expected.size(); ++i)
+    echo += expected[i] + ((i + 1) % 20 == 0 ? " \n" : " ");
+  EXPECT_NE(r.out.find("\n\n" + echo + " This sequences extends the pdb to "),
+            std::string::npos);
+  EXPECT_EQ(residueNamesOf(f.read("longseq1.pdb")), expected);
+}
+
 // ---- a real structure threaded with its own sequence --------------------------------------
 
 struct Atom {
@@ -285,6 +333,17 @@ TEST_F(BourvelRealStructure, RecordsAreWellFormedAndNumberedFromOne) {
   }
 }
 
+TEST_F(BourvelRealStructure, TheTyrosineHydroxylLiesAtTheAromaticCOBondLength) {
+  std::map<std::string, Atom> tyrosine;
+  for (const auto& a : atomsOf(threadfile))
+    if (a.residue == "TYR") tyrosine[a.name] = a;
+  ASSERT_EQ(tyrosine.size(), 12u);  // the main chain with CB and seven side-chain atoms
+  const Atom &cg = tyrosine[" CG "], &cz = tyrosine[" CZ "], &oh = tyrosine[" OH "];
+  EXPECT_NEAR(distance(cz, oh), 1.376, 0.002);
+  // On the ring's CG-CZ axis, beyond CZ.
+  EXPECT_NEAR(distance(cg, oh), distance(cg, cz) + distance(cz, oh), 0.002);
+}
+
 TEST_F(BourvelRealStructure, MainChainStaysAndSideChainsHaveSaneGeometry) {
   const auto input = atomsOf(readFile(kData + kModel));
   const auto output = atomsOf(threadfile);
@@ -309,8 +368,9 @@ TEST_F(BourvelRealStructure, MainChainStaysAndSideChainsHaveSaneGeometry) {
         EXPECT_EQ(a.b, from->second.b);
       }
     }
-    // No two atoms of a residue closer than a bond (the template's own CZ-OH of a TYR is 1.20
-    // Å, read back from three decimals); every built atom within bonding reach of another.
+    // No two atoms of a residue closer than a bond (the template's shortest, carboxylate C-O,
+    // are about 1.23 Å, read back from three decimals); every built atom within bonding reach
+    // of another.
     for (size_t i = 0; i < atoms.size(); ++i) {
       double nearest = 1e9;
       for (size_t j = 0; j < atoms.size(); ++j) {

@@ -94,6 +94,68 @@ TEST(LattrinPackfile, MainChainCoordinatesMatchTheInput) {
   EXPECT_GT(checked, 3000);
 }
 
+// ---- chain contacts at distances beyond the cell ----------------------------------------------
+
+const std::string kFloatingPointStop =
+    "\n ** Floating-point error (invalid operation, division by zero or overflow) **\n\n";
+
+// The "Close neighbor" lines of a run's output, keyed by the chain-A residue (columns 1-27).
+std::map<std::string, std::string> closeNeighbours(const std::string& out) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("Close neighbor ", 0) == 0) lines[l.substr(0, 27)] = l;
+  }
+  return lines;
+}
+
+TEST(LattrinChainContacts, ADistanceWhoseSquareOverflowsStopsAfterTheHeader) {
+  for (const std::string distance : {"-d1e20", "-d-1e20", "-d3e38"}) {
+    SCOPED_TRACE(distance);
+    ScratchFolder f;
+    f.copyIn(kData + "/pdb/1tii.pdb", "1tii.pdb");
+    const auto r = runProgram(kLattrin, {"-cA", distance, "1tii.pdb"}, f.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.out.size(), kFloatingPointStop.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - kFloatingPointStop.size()), kFloatingPointStop);
+    EXPECT_NE(r.out.find("\n Contacts of chain A within a distance of "), std::string::npos);
+    EXPECT_EQ(r.out.find("Close neighbor"), std::string::npos);
+    EXPECT_FALSE(f.exists("1tiipack.pdb"));
+  }
+}
+
+// With a distance far beyond the cell every CA of chain A finds the nearest CA of another
+// chain somewhere in the crystal; where one lies within 8 A it is the one the 8 A search
+// reports, with the same distance, and elsewhere the nearest lies beyond 8 A.
+TEST(LattrinChainContacts, ADistanceBeyondTheCellFindsTheNearestNeighbourOfEveryCa) {
+  ScratchFolder f;
+  f.copyIn(kData + "/pdb/1tii.pdb", "1tii.pdb");
+  const auto near = runProgram(kLattrin, {"-cA", "-d8", "1tii.pdb"}, f.path());
+  ASSERT_EQ(near.status, 0);
+  const auto far = runProgram(kLattrin, {"-cA", "-d1e6", "1tii.pdb"}, f.path());
+  ASSERT_EQ(far.status, 0);
+  EXPECT_EQ(far.err, "");
+  EXPECT_NE(far.out.find(" Contacts of chain A within a distance of 1000000.000A\\\n"),
+            std::string::npos);
+  const auto within8 = closeNeighbours(near.out);
+  const auto everywhere = closeNeighbours(far.out);
+  EXPECT_GT(within8.size(), 20u);
+  // Chain A of the example has 186 CAs.
+  EXPECT_EQ(everywhere.size(), 186u);
+  for (const auto& [residue, line] : everywhere) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(line[43], 'A');  // a neighbour of another chain
+    const auto it = within8.find(residue);
+    if (it != within8.end()) {
+      EXPECT_EQ(line, it->second);
+    } else {
+      EXPECT_GT(std::stod(line.substr(45, 7)), 8.0);
+    }
+  }
+}
+
 // Every pair the interface mode lists for 1A1F (C 2 2 21, one protein chain) is a real CA-CA
 // distance between the model and the image made by the printed operator and centring vector,
 // recomputed from the input coordinates in double precision.

@@ -173,7 +173,7 @@ struct TypeGeometry {
 };
 
 // The bonds are the template's own lengths (they depart from textbook values in places: LEU
-// CB-CG 1.585, PRO CB-CG 1.607, TYR CZ-OH 1.20). Where a deeper template frame turns about an
+// CB-CG 1.585, PRO CB-CG 1.607; TYR CZ-OH is the aromatic C-O 1.376). Where a deeper template frame turns about an
 // axis that passes a little beside its bond, the length moves with the chi angle, and the
 // value is the middle of that range (MSE's SE-CE spans 1.95 to 2.05).
 const std::vector<TypeGeometry>& typeGeometries() {
@@ -231,7 +231,7 @@ const std::vector<TypeGeometry>& typeGeometries() {
        {{" N  ", " CA ", " CB ", " CG "}, {" CA ", " CB ", " CG ", " CD1"}},
        {{" CB ", " CG ", 1.543}, {" CG ", " CD1", 1.361}, {" CG ", " CD2", 1.385},
         {" CD1", " CE1", 1.366}, {" CD2", " CE2", 1.365}, {" CE1", " CZ ", 1.353},
-        {" CE2", " CZ ", 1.372}, {" CZ ", " OH ", 1.200}}},
+        {" CE2", " CZ ", 1.372}, {" CZ ", " OH ", 1.376, 0.002}}},
       {residue::TRP,
        {{" N  ", " CA ", " CB ", " CG "}, {" CA ", " CB ", " CG ", " CD1"}},
        {{" CB ", " CG ", 1.552}, {" CG ", " CD1", 1.355}, {" CG ", " CD2", 1.444},

@@ -578,6 +578,53 @@ TEST_F(GridSearch, SearchBoxWiderThanTheCellStaysOnTheGrid) {
   EXPECT_EQ(sav(0.3f, 0.4f, 0.5f, 2.0f, 20.0f), 1.0f);
 }
 
+TEST_F(GridSearch, ARadiusBeyondTheCellSearchesOnePeriodAtTheNearestPositions) {
+  // One labelled point at (10, 10, 10) of the 32 A cube. A search radius of 1e6 A reaches
+  // millions of cells; the box is cut to the 32 columns and rows nearest the image, so the
+  // point is found where it lies nearest: across the cell edge from x = 26.3 (15.7 A, not
+  // 16.3 A back along x), straight back from x = 25.7 (15.7 A), across the y edge from
+  // y = 28 (14 A, not 18 A).
+  struct Case {
+    const char* what;
+    std::array<float, 3> at;
+    float RAD;
+    float distance;
+  };
+  const Case cases[] = {
+      {"image leaning up, across the x edge", {26.3f, 10, 10}, -1.0e6f, 15.7f},
+      {"image leaning down, straight back", {25.7f, 10, 10}, -1.0e6f, 15.7f},
+      {"across the y edge", {10, 28, 10}, -1.0e6f, 14.0f},
+      {"across both edges", {26, 27, 10}, -1.0e6f, std::sqrt(16.0f * 16.0f + 15.0f * 15.0f)},
+      {"labelling, across the x edge", {30, 10, 10}, 1.0e6f, 12.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal fresh;
+    x = std::move(fresh);
+    plan("P 1");
+    set(10, 10, 10, 1.0f, 0.0f);
+    EXPECT_EQ(set(c.at[0], c.at[1], c.at[2], 2.0f, c.RAD), 1.0f);
+    EXPECT_NEAR(distance(), c.distance, kDistanceTolerance);
+    // A labelling search labels every canonical point of the grid.
+    std::vector<int32_t> canonical = x.grid.IJ.v;
+    std::sort(canonical.begin(), canonical.end());
+    const auto points = std::unique(canonical.begin(), canonical.end()) - canonical.begin();
+    EXPECT_EQ(labelled(), c.RAD > 0.0f ? points : 1);
+  }
+}
+
+TEST_F(GridSearch, AnOverflowingRadiusWithoutTrapsStillEnds) {
+  // Where overflows do not trap, the squared radius becomes infinite: the search still covers
+  // one period and finds the point.
+  plan("P 1");
+  set(10, 10, 10, 1.0f, 0.0f);
+  fedisableexcept(FE_OVERFLOW);
+  EXPECT_EQ(set(12, 10, 10, 2.0f, -1.0e20f), 1.0f);
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_OVERFLOW);
+  EXPECT_NEAR(distance(), 2.0f, kDistanceTolerance);
+}
+
 TEST_F(GridSearch, SavpakLabelsWithinRadAsSquaredDistance) {
   plan("P 1");
   x.F(37) = 123.0f;
