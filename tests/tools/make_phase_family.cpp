@@ -1,6 +1,7 @@
 // Writes a family of trial phase sets of one crystal for mirtane: stem.pda, stem.ls,
 // stem_NN.phs and stem_NN.lst for each set, and stem.fcf with the true phases.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +53,7 @@ bool number(const std::string& text, double& value) {
 
 bool whole(const std::string& text, int32_t& value) {
   double v = 0;
-  if (!number(text, v) || v != static_cast<int32_t>(v)) return false;
+  if (!number(text, v) || !(std::fabs(v) <= 1e9) || v != std::trunc(v)) return false;
   value = static_cast<int32_t>(v);
   return true;
 }
@@ -104,7 +105,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     else if (flag == "--resolution") ok = number(v, o.resolution) && o.resolution > 0;
     else if (flag == "--scatter") ok = number(v, o.scatter);
     else if (flag == "--missing") ok = number(v, o.missing) && o.missing >= 0 && o.missing < 1;
-    else if (flag == "--atoms") ok = whole(v, o.atoms) && o.atoms >= 1;
+    else if (flag == "--atoms") ok = whole(v, o.atoms) && o.atoms >= 1 && o.atoms <= 1000000;
     else if (flag == "--sets") ok = whole(v, o.sets) && o.sets >= 1 && o.sets <= 999;
     else if (flag == "--random-sets") ok = whole(v, o.randomSets) && o.randomSets >= 0;
     else if (flag == "--seed") {
