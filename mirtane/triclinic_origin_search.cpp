@@ -22,14 +22,22 @@ constexpr int kRefinements = 4;            // stage-two iterations over all refl
 // fewer independent directions than unknowns.
 constexpr float kSingular = 1.0e-6f;
 
-// The trials run side by side, one per lane of a vector, so that every lane keeps its own
-// sums in reflection order and gives the bits of a trial run alone.
-constexpr int kLanes = 8;
-using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-using LaneMask = int32_t __attribute__((vector_size(kLanes * sizeof(float))));
+// The trials run side by side, W at a time, one per lane of a vector, so that every lane keeps
+// its own sums in reflection order and gives the bits of a trial run alone, whatever W is.
+constexpr int kMostLanes = 16;
+template <int W>
+struct LaneTypes {
+  typedef float Lanes __attribute__((vector_size(W * sizeof(float))));
+  typedef int32_t LaneMask __attribute__((vector_size(W * sizeof(float))));
+};
+#define ALWAYS_INLINE inline __attribute__((always_inline))
 
 // AINT on every lane: the bits of truncf, also for -0, halves, NaN and values past 2^23.
-inline __attribute__((always_inline)) void truncateLanes(const Lanes& v, Lanes& out) {
+template <int W>
+ALWAYS_INLINE void truncateLanes(const typename LaneTypes<W>::Lanes& v,
+                                 typename LaneTypes<W>::Lanes& out) {
+  using Lanes = typename LaneTypes<W>::Lanes;
+  using LaneMask = typename LaneTypes<W>::LaneMask;
   const LaneMask bits = __builtin_bit_cast(LaneMask, v);
   const LaneMask magnitudeBits = bits & 0x7fffffff;
   const Lanes magnitude = __builtin_bit_cast(Lanes, magnitudeBits);
@@ -41,8 +49,9 @@ inline __attribute__((always_inline)) void truncateLanes(const Lanes& v, Lanes& 
   out = inRange ? __builtin_bit_cast(Lanes, signed_) : v;
 }
 
-inline __attribute__((always_inline)) void splat(float s, Lanes& out) {
-  out = Lanes{} + s;
+template <int W>
+ALWAYS_INLINE void splat(float s, typename LaneTypes<W>::Lanes& out) {
+  out = typename LaneTypes<W>::Lanes{} + s;
 }
 
 // The valid reflections as the passes read them, in reflection order: indices as floats,
@@ -125,22 +134,25 @@ bool setUp(const OriginSearchInput& in, bool mapCorrelation, Setup& s) {
 // One block of trials: starting shifts in, refined shifts and their mean difference out.
 struct TrialBlock {
   int count = 0;  // lanes that hold real trials
-  float y0[kLanes] = {}, z0[kLanes] = {};
-  float x[kLanes] = {}, y[kLanes] = {}, z[kLanes] = {}, m[kLanes] = {};
+  float y0[kMostLanes] = {}, z0[kMostLanes] = {};
+  float x[kMostLanes] = {}, y[kMostLanes] = {}, z[kMostLanes] = {}, m[kMostLanes] = {};
 };
 
 // Stage one: (y, z) from the zone h = 0, each lane until its weighted residual sum stops
 // falling by more than 0.0001 (or is no number).
-inline __attribute__((always_inline)) void stageOne(const Setup& s, Lanes& y, Lanes& z,
-                                                    int count, int64_t& terms) {
+template <int W>
+ALWAYS_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
+                            typename LaneTypes<W>::Lanes& z, int count, int64_t& terms) {
+  using Lanes = typename LaneTypes<W>::Lanes;
+  using LaneMask = typename LaneTypes<W>::LaneMask;
   const Terms& t = s.zone;
   const size_t n = t.size();
   Lanes prev, B1, B2, B3;
-  splat(9.0e9f, prev), splat(s.B(1), B1), splat(s.B(2), B2), splat(s.B(3), B3);
+  splat<W>(9.0e9f, prev), splat<W>(s.B(1), B1), splat<W>(s.B(2), B2), splat<W>(s.B(3), B3);
   LaneMask active = LaneMask{} - 1;
   for (;;) {
     bool any = false;
-    for (int lane = 0; lane < kLanes; ++lane) any = any || active[lane] != 0;
+    for (int lane = 0; lane < W; ++lane) any = any || active[lane] != 0;
     if (!any) return;
     for (int lane = 0; lane < count; ++lane)
       if (active[lane] != 0) terms += static_cast<int64_t>(n);
@@ -148,7 +160,7 @@ inline __attribute__((always_inline)) void stageOne(const Setup& s, Lanes& y, La
     for (size_t i = 0; i < n; ++i) {
       const Lanes q = t.k[i] * y + t.l[i] * z;
       Lanes whole;
-      truncateLanes(t.c9995[i] - q, whole);
+      truncateLanes<W>(t.c9995[i] - q, whole);
       const Lanes r = (t.c999[i] - q) - whole;
       SR += t.f[i] * (r * r);
       Gy += t.fk[i] * r;
@@ -166,8 +178,11 @@ inline __attribute__((always_inline)) void stageOne(const Setup& s, Lanes& y, La
 }
 
 // Start value of x from the reflections with h = +-1, lane by lane (the trigonometry is scalar).
-inline __attribute__((always_inline)) void startX(const Setup& s, const Lanes& y, const Lanes& z,
-                                                  Lanes& x, int count, int64_t& terms) {
+template <int W>
+ALWAYS_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
+                          const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& x,
+                          int count, int64_t& terms) {
+  using Lanes = typename LaneTypes<W>::Lanes;
   const Terms& t = s.unit;
   const size_t n = t.size();
   x = Lanes{};
@@ -186,19 +201,22 @@ inline __attribute__((always_inline)) void startX(const Setup& s, const Lanes& y
 }
 
 // Stage two: four joint refinements of (x, y, z) over all valid reflections.
-inline __attribute__((always_inline)) void stageTwo(const Setup& s, Lanes& x, Lanes& y, Lanes& z,
-                                                    int count, int64_t& terms) {
+template <int W>
+ALWAYS_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
+                            typename LaneTypes<W>::Lanes& y, typename LaneTypes<W>::Lanes& z,
+                            int count, int64_t& terms) {
+  using Lanes = typename LaneTypes<W>::Lanes;
   const Terms& t = s.all;
   const size_t n = t.size();
   Lanes B10, B11, B12, B13, B14, B15;
-  splat(s.B(10), B10), splat(s.B(11), B11), splat(s.B(12), B12);
-  splat(s.B(13), B13), splat(s.B(14), B14), splat(s.B(15), B15);
+  splat<W>(s.B(10), B10), splat<W>(s.B(11), B11), splat<W>(s.B(12), B12);
+  splat<W>(s.B(13), B13), splat<W>(s.B(14), B14), splat<W>(s.B(15), B15);
   for (int pass = 0; pass < kRefinements; ++pass) {
     Lanes Gx{}, Gy{}, Gz{};
     for (size_t i = 0; i < n; ++i) {
       const Lanes q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
       Lanes whole;
-      truncateLanes(t.c9995[i] - q, whole);
+      truncateLanes<W>(t.c9995[i] - q, whole);
       const Lanes r = (t.c999[i] - q) - whole;
       Gx += t.fh[i] * r;
       Gy += t.fk[i] * r;
@@ -213,16 +231,20 @@ inline __attribute__((always_inline)) void stageTwo(const Setup& s, Lanes& x, La
 }
 
 // Evaluation: 360 times the weighted mean distance of d - q from the nearest whole number.
-inline __attribute__((always_inline)) void evaluate(const Setup& s, const Lanes& x, const Lanes& y,
-                                                    const Lanes& z, Lanes& m, int count,
-                                                    int64_t& terms) {
+template <int W>
+ALWAYS_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& x,
+                            const typename LaneTypes<W>::Lanes& y,
+                            const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& m,
+                            int count, int64_t& terms) {
+  using Lanes = typename LaneTypes<W>::Lanes;
+  using LaneMask = typename LaneTypes<W>::LaneMask;
   const Terms& t = s.all;
   const size_t n = t.size();
   Lanes sum{};
   for (size_t i = 0; i < n; ++i) {
     const Lanes q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
     Lanes whole;
-    truncateLanes(t.c9995[i] - q, whole);
+    truncateLanes<W>(t.c9995[i] - q, whole);
     const Lanes r = (t.c999[i] - q) - whole;
     const LaneMask distanceBits = __builtin_bit_cast(LaneMask, r) & 0x7fffffff;
     sum += t.f[i] * __builtin_bit_cast(Lanes, distanceBits);
@@ -231,19 +253,37 @@ inline __attribute__((always_inline)) void evaluate(const Setup& s, const Lanes&
   terms += static_cast<int64_t>(count) * static_cast<int64_t>(n);
 }
 
-// The trials of one block, from their starting shifts to their mean differences. Built for the
-// baseline processor and for AVX2; both give the same bits (no fused operations).
-__attribute__((target_clones("avx2", "default"))) void runTrials(const Setup& s, TrialBlock& b,
-                                                                 int64_t& terms) {
+// The trials of one block, W lanes wide, from their starting shifts to their mean differences.
+template <int W>
+ALWAYS_INLINE void runBlock(const Setup& s, TrialBlock& b, int64_t& terms) {
+  using Lanes = typename LaneTypes<W>::Lanes;
   Lanes x{}, y{}, z{}, m{};
-  for (int lane = 0; lane < kLanes; ++lane) y[lane] = b.y0[lane], z[lane] = b.z0[lane];
-  stageOne(s, y, z, b.count, terms);
-  startX(s, y, z, x, b.count, terms);
-  stageTwo(s, x, y, z, b.count, terms);
-  evaluate(s, x, y, z, m, b.count, terms);
-  for (int lane = 0; lane < kLanes; ++lane)
+  for (int lane = 0; lane < W; ++lane) y[lane] = b.y0[lane], z[lane] = b.z0[lane];
+  stageOne<W>(s, y, z, b.count, terms);
+  startX<W>(s, y, z, x, b.count, terms);
+  stageTwo<W>(s, x, y, z, b.count, terms);
+  evaluate<W>(s, x, y, z, m, b.count, terms);
+  for (int lane = 0; lane < W; ++lane)
     b.x[lane] = x[lane], b.y[lane] = y[lane], b.z[lane] = z[lane], b.m[lane] = m[lane];
 }
+
+// Blocks of 16 trials for processors with 512-bit vectors, of 8 for AVX2 and the baseline
+// processor; all give the same bits (no fused operations, lanes independent).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx512f"))) void runWideTrials(const Setup& s, TrialBlock& b,
+                                                      int64_t& terms) {
+  runBlock<16>(s, b, terms);
+}
+__attribute__((target_clones("avx2", "default"))) void runTrials(const Setup& s, TrialBlock& b,
+                                                                 int64_t& terms) {
+  runBlock<8>(s, b, terms);
+}
+bool wideLanes() { return __builtin_cpu_supports("avx512f"); }
+#else
+void runWideTrials(const Setup& s, TrialBlock& b, int64_t& terms) { runBlock<16>(s, b, terms); }
+void runTrials(const Setup& s, TrialBlock& b, int64_t& terms) { runBlock<8>(s, b, terms); }
+bool wideLanes() { return false; }
+#endif
 
 // The E^2-weighted map correlation in percent of one trial's shift (scalar: cosines per term).
 float mapCorrelationOf(const Setup& s, float x, float y, float z) {
@@ -273,7 +313,7 @@ int64_t triclinicTrialCount(int32_t Kmax, int32_t Lmax) {
 }
 
 bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSearchResult& D,
-                     TriclinicWork* work) {
+                     TriclinicWork* work, int32_t lanes) {
   try {
     Setup s;
     if (!setUp(in, mapCorrelation, s)) {
@@ -284,12 +324,18 @@ bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSea
     TrialStarts starts;
     float best = kNoShift;
     int64_t terms = 0;
-    for (int64_t first = 0; first < trials; first += kLanes) {
+    if (lanes != 8 && lanes != kMostLanes) lanes = kMostLanes;
+    if (lanes == kMostLanes && !wideLanes()) lanes = 8;
+    for (int64_t first = 0; first < trials; first += lanes) {
       TrialBlock b;
-      b.count = static_cast<int>(std::min<int64_t>(kLanes, trials - first));
+      b.count = static_cast<int>(std::min<int64_t>(lanes, trials - first));
       for (int lane = 0; lane < b.count; ++lane) starts.next(b.y0[lane], b.z0[lane]);
-      for (int lane = b.count; lane < kLanes; ++lane) b.y0[lane] = b.y0[0], b.z0[lane] = b.z0[0];
-      runTrials(s, b, terms);
+      for (int lane = b.count; lane < lanes; ++lane) b.y0[lane] = b.y0[0], b.z0[lane] = b.z0[0];
+      if (lanes == kMostLanes) {
+        runWideTrials(s, b, terms);
+      } else {
+        runTrials(s, b, terms);
+      }
       for (int lane = 0; lane < b.count; ++lane) {
         if (!(b.m[lane] < best)) continue;
         best = b.m[lane];

@@ -32,8 +32,9 @@ struct TriclinicWork {
 // phase difference over all trials and D(2..5) its shift and map correlation (-1 without);
 // D(1) = 9.0e9 and nothing else written when the weight sum is below 0.1 or the normal
 // matrices are singular. D(6) is never written. Returns false only when its work storage
-// cannot be had; `work`, when given, receives the counts.
+// cannot be had; `work`, when given, receives the counts. The trials run in blocks of `lanes`
+// (8, or 16 where the processor has 512-bit vectors, the default); the result is the same.
 bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSearchResult& D,
-                     TriclinicWork* work = nullptr);
+                     TriclinicWork* work = nullptr, int32_t lanes = 16);
 
 }  // namespace mirtane
