@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr float kDegToRad = 0.0174533f;
 constexpr float kRadToCycles = 0.1591549f;
 constexpr float kDegToCycles = 0.002777778f;
 constexpr float kCyclesToRad = 6.283188f;
-constexpr float kLeastWeight = 0.1f;     // weight sum below which the search gives up
+constexpr float kLeastWeight = 0.1f;       // weight sum below which the search gives up
 constexpr float kLeastDecrease = 0.0001f;  // stage one goes on while its sum falls by more
 constexpr int kRefinements = 4;            // stage-two iterations over all reflections
 // A normal matrix whose determinant is this small against the product of its diagonal has
@@ -82,6 +83,11 @@ struct Setup {
   float e2Sum = 0.0f;
 };
 
+// |v| of an index, held in 32 bits.
+int32_t magnitude(int64_t v) {
+  return static_cast<int32_t>(std::min<int64_t>(v < 0 ? -v : v, INT32_MAX));
+}
+
 float squareSum(float f, int64_t a, int64_t b) { return f * static_cast<float>(a * b); }
 
 // Fills the reflection terms and the normal sums; false when the weight sum is below 0.1 or a
@@ -103,8 +109,8 @@ bool setUp(const OriginSearchInput& in, bool mapCorrelation, Setup& s) {
     if (h == 0) {
       s.zone.add(in.IH[i], in.IK[i], in.IL[i], in.PT[i], in.PA[i], f, e);
       B(1) += squareSum(f, k, k), B(2) += squareSum(f, k, l), B(3) += squareSum(f, l, l);
-      s.Kmax = std::max(s.Kmax, std::abs(in.IK[i]));
-      s.Lmax = std::max(s.Lmax, std::abs(in.IL[i]));
+      s.Kmax = std::max(s.Kmax, magnitude(k));
+      s.Lmax = std::max(s.Lmax, magnitude(l));
     }
     if (h == 1 || h == -1) s.unit.add(in.IH[i], in.IK[i], in.IL[i], in.PT[i], in.PA[i], f, e);
   }

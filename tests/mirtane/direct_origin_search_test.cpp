@@ -38,6 +38,8 @@ const std::vector<GroupCase>& groupCases() {
       {"P 43 21 2", 90, 90, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {hf, hf, 0}, {hf, hf, hf}}},
       {"P 31 2 1", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
       {"P 61 2 2", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 6 2 2", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 3 2 1", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
       {"F 2 2 2", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {q, q, q}, {q, q, tq}}},
       {"F 2 3", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {hf, hf, hf}, {q, q, q}, {tq, tq, tq}}},
       {"F 4 3 2", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {hf, hf, hf}}},
@@ -49,7 +51,9 @@ const std::vector<GroupCase>& groupCases() {
       {"P 41", 90, 90, 'P', kPolarC, {{0, 0, 0}, {hf, hf, 0}}},
       {"P 31", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
       {"P 61", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
+      {"P 3", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
       {"H 3", 90, 120, 'H', kPolarC, {{0, 0, 0}}},
+      {"R 3", 90, 120, 'H', kPolarC, {{0, 0, 0}}},
       {"R 3", 80, 80, 'P', kPolarDiagonal, {{0, 0, 0}}},
       {"P 1", 90, 90, 'P', kTriclinic, {{0, 0, 0}}},
   };
@@ -260,6 +264,9 @@ TEST(DirectOriginSearch, PolarLeastSquaresRefinesBeyondTheStartValue) {
   EXPECT_EQ(D(2), 0.5f);
   EXPECT_NEAR(D(3), 0.1234, 2e-4);
   EXPECT_EQ(D(4), 0.0f);
+  // The other three shifts fit random phases: the margin is written and large.
+  EXPECT_GT(D(6), 30.0f);
+  EXPECT_LT(D(6), 120.0f);
 }
 
 TEST(DirectOriginSearch, PolarBranchEndsEarlyWhenTheShiftCannotBeFixed) {
