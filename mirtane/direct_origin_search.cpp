@@ -1,0 +1,316 @@
+#include "mirtane/direct_origin_search.hpp"
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "foundation/rounding.hpp"
+#include "mirtane/triclinic_origin_search.hpp"
+
+namespace mirtane {
+namespace {
+
+constexpr float kDegToRad = 0.0174533f;
+constexpr float kRadToCycles = 0.1591549f;
+constexpr float kDegToCycles = 0.002777778f;
+constexpr float kCyclesToRad = 6.283188f;
+constexpr float kLeastWeight = 0.0001f;   // weight sum below which the discrete branch gives up
+constexpr float kLeastNormal = 0.1f;      // normal sum below which the polar branch gives up
+constexpr float kTolerance = 0.1f;        // a shift component counts as non-zero above this
+constexpr int32_t kPolarPasses = 10;      // least-squares passes, index limit 1, 2, 4, ... 512
+
+// NINT of an operator word; words too large to be a rotation entry give a value no test accepts.
+int64_t rounded(float x) { return std::fabs(x) < 1.0e6f ? suite::nint(x) : 1000000; }
+
+// What the operators 2..NSYM say about the origin: polar axes, permuting and coupled rows.
+struct OperatorAnalysis {
+  bool aPolar = true, bPolar = true, cPolar = true;
+  bool xPermuting = false, zPermuting = false, xyCoupled = false;
+  bool improper = false;
+};
+
+OperatorAnalysis analyseOperators(int32_t NSYM, const suite::CrystalArray& A) {
+  OperatorAnalysis a;
+  for (int32_t i = 2; i <= NSYM; ++i) {
+    const suite::SymOp op = A.symOp(i);
+    int64_t R[3][3];
+    for (int row = 1; row <= 3; ++row)
+      for (int col = 1; col <= 3; ++col) R[row - 1][col - 1] = rounded(op.r(row, col));
+    a.aPolar = a.aPolar && R[0][0] == 1;
+    a.bPolar = a.bPolar && R[1][1] == 1;
+    a.cPolar = a.cPolar && R[2][2] == 1;
+    a.xPermuting = a.xPermuting || R[0][0] == 0;
+    a.zPermuting = a.zPermuting || R[2][2] == 0;
+    a.xyCoupled = a.xyCoupled || rounded(op.r(1, 1) * op.r(1, 2)) != 0;
+    const int64_t det = R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
+                        R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
+                        R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0]);
+    if (det < 0) {
+      a.improper = true;
+      return a;
+    }
+  }
+  return a;
+}
+
+// The lattice table of discrete shifts for lattice code L (P, R and unknown codes: all eight).
+void latticeTable(int32_t L, PermittedShifts& s) {
+  const float h = 0.5f;
+  switch (L) {
+    case 2: case 6: case 7:
+      s.add(0, 0, 0), s.add(0, 0, h), s.add(0, h, 0), s.add(0, h, h);
+      return;
+    case 5:
+      s.add(0, 0, 0), s.add(0, 0, h), s.add(h, 0, 0), s.add(h, 0, h);
+      return;
+    case 4:
+      s.add(0, 0, 0), s.add(0, 0, h);
+      return;
+    default:
+      s.add(0, 0, 0), s.add(0, 0, h), s.add(0, h, 0), s.add(0, h, h);
+      s.add(h, 0, 0), s.add(h, 0, h), s.add(h, h, 0), s.add(h, h, h);
+  }
+}
+
+// Drops the table entries after the first that the polar axes or the operator rows forbid.
+void filterTable(const OperatorAnalysis& a, PermittedShifts& s) {
+  const PermittedShifts table = s;
+  s.n = 0;
+  for (int32_t j = 1; j <= table.n; ++j) {
+    const float x = table.DX(j), y = table.DY(j), z = table.DZ(j);
+    const bool dropped = j > 1 && ((x > kTolerance && a.aPolar) || (y > kTolerance && a.bPolar) ||
+                                   (z > kTolerance && a.cPolar) ||
+                                   (std::fabs(x) > kTolerance && a.xyCoupled) ||
+                                   (std::fabs(x - y) > kTolerance && a.xPermuting));
+    if (!dropped) s.add(x, y, z);
+  }
+}
+
+// Counts a shift below the limit of the one before as a new best, tracking the second best;
+// candidates are entered in list order, ties keep the earlier shift.
+struct Ranking {
+  float best = 90.0f;
+  float second = 200.0f;
+  bool recorded = false;
+  // Enters one mean difference; true when it is the new best. A value that is not a number
+  // is no candidate.
+  bool enter(float m) {
+    if (!(m <= second)) return false;
+    if (m >= best) {
+      second = m;
+      return false;
+    }
+    second = best;
+    best = m;
+    recorded = true;
+    return true;
+  }
+};
+
+// 100 times a ratio of E^2-weighted sums; 0 when the E values sum to nothing.
+float percent(float numerator, float denominator, bool scaleFirst) {
+  if (!(denominator != 0.0f)) return 0.0f;
+  return scaleFirst ? 100.0f * numerator / denominator : 100.0f * (numerator / denominator);
+}
+
+// The discrete branch: every permitted shift scored over all valid reflections.
+void discreteSearch(const OriginSearchInput& in, int32_t n, const PermittedShifts& s,
+                    bool mapCorrelation, OriginSearchResult& D) {
+  suite::Words<36> B;
+  if (mapCorrelation) D(1) = kNoShift;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!validReflection(in.PT[i], in.PA[i])) continue;
+    // Indices modulo 12 leave every term unchanged modulo 360, the shifts being quarters.
+    const auto h = static_cast<float>(in.IH[i] % 12);
+    const auto k = static_cast<float>(in.IK[i] % 12);
+    const auto l = static_cast<float>(in.IL[i] % 12);
+    const float diff = in.PT[i] - in.PA[i];
+    const float f = in.FA[i];
+    for (int32_t j = 1; j <= s.n; ++j) {
+      const float shift = h * s.DX(j) + k * s.DY(j) + l * s.DZ(j);
+      const float d = std::fabs(std::fmod(diff - 360.0f * shift + 10620.0f, 360.0f) - 180.0f);
+      B(j) += f * d;
+      if (mapCorrelation) B(17 + j) += in.ET[i] * in.ET[i] * std::cos(d * kDegToRad);
+    }
+    B(17) += f;
+    if (mapCorrelation) B(34) += in.ET[i] * in.ET[i];
+  }
+  if (!(B(17) >= kLeastWeight)) {
+    D(1) = kNoShift;
+    return;
+  }
+  Ranking rank;
+  for (int32_t j = 1; j <= s.n; ++j) {
+    if (!rank.enter(B(j) / B(17))) continue;
+    D(2) = s.DX(j), D(3) = s.DY(j), D(4) = s.DZ(j);
+    D(5) = mapCorrelation ? percent(B(17 + j), B(34), true) : -1.0f;
+  }
+  D(1) = rank.recorded ? rank.best : kNoShift;
+  D(6) = rank.second - rank.best;
+}
+
+// The valid reflections of the polar branch with their polar index w (the work array).
+struct PolarTerms {
+  std::vector<float> w, h, k, l, diff, f, e2;
+  void add(float wi, int32_t hi, int32_t ki, int32_t li, float di, float fi, float ei) {
+    w.push_back(wi), h.push_back(static_cast<float>(hi)), k.push_back(static_cast<float>(ki));
+    l.push_back(static_cast<float>(li)), diff.push_back(di), f.push_back(fi), e2.push_back(ei);
+  }
+  size_t size() const { return w.size(); }
+};
+
+PolarTerms polarTerms(const OriginSearchInput& in, int32_t n, int32_t P, bool mapCorrelation) {
+  PolarTerms t;
+  t.w.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!validReflection(in.PT[i], in.PA[i])) continue;
+    const int64_t h = in.IH[i], k = in.IK[i], l = in.IL[i];
+    const int64_t w = P == kPolarA ? h : P == kPolarB ? k : P == kPolarC ? l : h + k + l;
+    const float e = mapCorrelation ? in.ET[i] * in.ET[i] : 0.0f;
+    t.add(static_cast<float>(w), in.IH[i], in.IK[i], in.IL[i], in.PT[i] - in.PA[i], in.FA[i], e);
+  }
+  return t;
+}
+
+// The polar branch: each permitted shift plus a least-squares shift t along the polar
+// direction. Ends early, D(1) = 9.0e9, when the reflections cannot fix t.
+void polarSearch(const OriginSearchInput& in, int32_t n, const PermittedShifts& s,
+                 bool mapCorrelation, OriginSearchResult& D) {
+  D(1) = kNoShift;
+  const PolarTerms t = polarTerms(in, n, s.P, mapCorrelation);
+  const size_t m = t.size();
+  std::vector<float> shift(m);
+  Ranking rank;
+  for (int32_t j = 1; j <= s.n; ++j) {
+    for (size_t i = 0; i < m; ++i) shift[i] = t.h[i] * s.DX(j) + t.k[i] * s.DY(j) + t.l[i] * s.DZ(j);
+    // Start value from the reflections of polar index +-1.
+    float C = 0.0f, S = 0.0f;
+    bool anyUnit = false;
+    for (size_t i = 0; i < m; ++i) {
+      if (t.w[i] != 1.0f && t.w[i] != -1.0f) continue;
+      const float angle = t.w[i] * (t.diff[i] - 360.0f * shift[i]) * kDegToRad;
+      C += t.f[i] * std::cos(angle);
+      S += t.f[i] * std::sin(angle);
+      anyUnit = true;
+    }
+    if (!anyUnit) return;
+    float shiftT = std::atan2(S, C) * kRadToCycles;
+    // Least squares with a growing index limit, so that t is fixed before high indices fold.
+    float limit = 1.0f;
+    for (int32_t pass = 1; pass <= kPolarPasses; ++pass, limit *= 2.0f) {
+      float N = 0.0f, Q = 0.0f;
+      for (size_t i = 0; i < m; ++i) {
+        const float w = t.w[i];
+        if (std::fabs(w) > limit) continue;
+        const float u = t.diff[i] * kDegToCycles + 999.5f - w * shiftT - shift[i];
+        const float r = u - std::trunc(u) - 0.5f;
+        const float f2 = t.f[i] * t.f[i];
+        N += w * f2 * r;
+        Q += w * w * f2;
+      }
+      if (!(Q >= kLeastNormal)) return;
+      shiftT += N / Q;
+    }
+    float SF = 0.0f, SW = 0.0f, SC = 0.0f, SE = 0.0f;
+    for (size_t i = 0; i < m; ++i) {
+      const float v = t.diff[i] * kDegToCycles + 999.0f - t.w[i] * shiftT - shift[i];
+      const float term = std::fabs(v - std::trunc(v + 0.5f));
+      SF += t.f[i] * term;
+      SW += t.f[i];
+      if (mapCorrelation) {
+        SC += t.e2[i] * std::cos(kCyclesToRad * term);
+        SE += t.e2[i];
+      }
+    }
+    if (!rank.enter(360.0f * SF / SW)) continue;
+    D(1) = rank.best;
+    D(5) = mapCorrelation ? percent(SC, SE, false) : -1.0f;
+    D(2) = s.DX(j), D(3) = s.DY(j), D(4) = s.DZ(j);
+    if (s.P == kPolarA || s.P == kPolarDiagonal) D(2) += shiftT;
+    if (s.P == kPolarB || s.P == kPolarDiagonal) D(3) += shiftT;
+    if (s.P == kPolarC || s.P == kPolarDiagonal) D(4) += shiftT;
+  }
+  D(6) = rank.second - rank.best;
+}
+
+// sxos and sxoscc: the branch chosen by the operators.
+bool originSearch(const OriginSearchInput& in, int32_t LY, const suite::CrystalArray& A,
+                  bool mapCorrelation, OriginSearchResult& D) {
+  const PermittedShifts s = permittedShifts(LY, A);
+  if (!s.usable) {
+    D(1) = kNoShift;
+    return true;
+  }
+  if (s.P == kTriclinic) return triclinicSearch(in, mapCorrelation, D);
+  const int32_t n = in.usable(mapCorrelation);
+  try {
+    if (s.P >= kPolarA && s.P <= kPolarDiagonal) {
+      polarSearch(in, n, s, mapCorrelation, D);
+    } else {
+      discreteSearch(in, n, s, mapCorrelation, D);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+OriginSearchInput inputOf(int32_t NREF, std::span<const int32_t> IH, std::span<const int32_t> IK,
+                          std::span<const int32_t> IL, std::span<const float> ET,
+                          std::span<const float> PA, std::span<const float> PT,
+                          std::span<const float> FA) {
+  return OriginSearchInput{NREF, IH, IK, IL, ET, PA, PT, FA};
+}
+
+}  // namespace
+
+void PermittedShifts::add(float x, float y, float z) {
+  ++n;
+  DX(n) = x, DY(n) = y, DZ(n) = z;
+}
+
+PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
+  PermittedShifts s;
+  if (A.size() < 20 || LY < 21 || (LY - 9) % 12 != 0 || LY > A.size() - 11) {
+    s.usable = false;
+    return s;
+  }
+  const int32_t NSYM = suite::symOpCount(LY);
+  const int64_t L = rounded(std::fabs(A(20)));
+  const OperatorAnalysis a = analyseOperators(NSYM, A);
+  if (a.improper) {
+    s.usable = false;
+    return s;
+  }
+  s.P = (a.aPolar ? 1 : 0) + (a.bPolar ? 2 : 0) + (a.cPolar ? 3 : 0);
+  if (s.P == kNonPolar && NSYM == 3) s.P = kPolarDiagonal;  // R3 on rhombohedral axes: [111]
+  if (L == 4 && NSYM == 4) {
+    s.add(0, 0, 0), s.add(0, 0, 0.5f), s.add(0.25f, 0.25f, 0.25f), s.add(0.25f, 0.25f, 0.75f);
+  } else if (a.zPermuting) {
+    s.add(0, 0, 0);
+    if (L != 2 && s.P != kPolarDiagonal) {
+      s.add(0.5f, 0.5f, 0.5f);
+      if (L == 4 && NSYM <= 12) s.add(0.25f, 0.25f, 0.25f), s.add(0.75f, 0.75f, 0.75f);
+    }
+  } else {
+    latticeTable(static_cast<int32_t>(L), s);
+    filterTable(a, s);
+  }
+  return s;
+}
+
+bool sxos(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
+          std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
+          std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
+          OriginSearchResult& D) {
+  return originSearch(inputOf(NREF, IH, IK, IL, ET, PA, PT, FA), LY, A, false, D);
+}
+
+bool sxoscc(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
+            std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
+            std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
+            OriginSearchResult& D) {
+  return originSearch(inputOf(NREF, IH, IK, IL, ET, PA, PT, FA), LY, A, true, D);
+}
+
+}  // namespace mirtane

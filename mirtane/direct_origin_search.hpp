@@ -1,0 +1,52 @@
+// sxos and sxoscc: the origin shift that brings a phase set closest to the reference phases,
+// scored reflection by reflection over the shifts the space group permits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "foundation/crystal.hpp"
+#include "foundation/words.hpp"
+#include "mirtane/origin_search_input.hpp"
+#include "mirtane/origin_search_result.hpp"
+
+namespace mirtane {
+
+// Polar codes of the operator analysis: no polar direction, polar a, b or c, [111] of a
+// rhombohedral cell, no operator but the identity.
+inline constexpr int32_t kNonPolar = 0;
+inline constexpr int32_t kPolarA = 1;
+inline constexpr int32_t kPolarB = 2;
+inline constexpr int32_t kPolarC = 3;
+inline constexpr int32_t kPolarDiagonal = 4;
+inline constexpr int32_t kTriclinic = 6;
+
+// The origin shifts a space group permits: the discrete shifts (DX, DY, DZ)(1..n) in the order
+// they are scored, and the polar code P of the free direction.
+struct PermittedShifts {
+  bool usable = true;  // false for an improper operator or operator blocks that A cannot hold
+  int32_t P = kNonPolar;
+  int32_t n = 0;
+  suite::Words<16> DX, DY, DZ;
+  void add(float x, float y, float z);
+};
+
+// The shifts permitted by the lattice code |A(20)| and the operators A(21) .. A(LY+11).
+PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A);
+
+// sxos: the shift D(2..4) that brings the phases PA closest to PT, with the weighted mean phase
+// difference D(1) (9.0e9 when no shift scores below 90 degrees), D(5) = -1 and the margin of the
+// second-best shift D(6); entries a search does not reach keep what D held. Returns false only
+// when its work storage cannot be had. Prints nothing and keeps no state: safe on any thread.
+bool sxos(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
+          std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
+          std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
+          OriginSearchResult& D);
+
+// sxoscc: sxos with the E^2-weighted map correlation in percent in D(5) of the best shift.
+bool sxoscc(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
+            std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
+            std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
+            OriginSearchResult& D);
+
+}  // namespace mirtane
