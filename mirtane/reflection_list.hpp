@@ -41,14 +41,27 @@ struct SetList {
   void resize(int32_t n);
 };
 
+// The rotation of one SymOp block (stored by rows), read once for loops over many
+// reflections: the image of (h, k, l) is the row vector times the rotation.
+struct SymRotation {
+  float r11, r12, r13, r21, r22, r23, r31, r32, r33;
+};
+
+// The rotations of the SymOp blocks A(21) .. A(LY), identity first; none when LY names no
+// whole block inside A.
+std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
+
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
 // in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5; phases below -0.0001 are
-// left alone). Operators are the SymOp blocks of A from A(21) to A(LY).
+// left alone). Operators are the SymOp blocks of A from A(21) to A(LY). N is taken as at most
+// the arrays' length.
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
 
-// sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending.
+// sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending
+// (N at most the arrays' length; keys spread far wider than the list are ordered by a stable
+// comparison sort, with the same result).
 // Work storage that cannot be had ends the run with the not-enough-memory message.
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
           std::span<float> R1, std::span<float> R2, std::span<float> R3);
