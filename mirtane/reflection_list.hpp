@@ -59,14 +59,29 @@ std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
 
+// Work storage of the list sorts. A caller that sorts many lists keeps one and hands it to
+// every call, so that the storage is taken once and not afresh for every list.
+struct SortWork {
+  std::vector<int32_t> next;         // per key value: the next place for an entry of that key
+  std::vector<int32_t> order, dest;  // entry numbers in the order before and after a pass
+  std::vector<int32_t> key;          // joined sort keys
+  std::vector<int32_t> whole;        // an integer array being moved
+  std::vector<float> real;           // a float array being moved
+};
+
 // sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending
 // (N at most the arrays' length; keys spread far wider than the list are ordered by a stable
-// comparison sort, with the same result).
-// Work storage that cannot be had ends the run with the not-enough-memory message.
+// comparison sort, with the same result). Work storage that cannot be had ends the run with
+// the not-enough-memory message.
+void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
+          std::span<float> R1, std::span<float> R2, std::span<float> R3, SortWork& work);
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
           std::span<float> R1, std::span<float> R2, std::span<float> R3);
 
 // stanin, then the three sxis passes that leave the list ordered by l, then k, then h.
+void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
+                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
+                  std::span<float> P, const suite::CrystalArray& A, SortWork& work);
 void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
                   std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
                   std::span<float> P, const suite::CrystalArray& A);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <random>
@@ -156,6 +159,75 @@ TEST(Stanin, StandardIndicesNameTheOrbitsOfTheGroupWithFriedelSymmetry) {
   }
 }
 
+// Phases are folded exactly as MOD(s phi + 719.5, 360) + 0.5 with the C library's remainder,
+// for a rotation image (s = +1) and a Friedel mate (s = -1), near every fold and far out.
+TEST(Stanin, PhasesFoldExactlyAsTheRemainderFormula) {
+  const DecodedCrystal c = decoded(groupOf("P 1"));
+  std::vector<float> phases = {0.0f, 0.4f, 0.5f, 359.5f, 360.0f, 360.5f, 719.5f, 1079.5f,
+                               -0.0001f, 1.0e6f, 3.0e7f, 1.0e30f,
+                               std::numeric_limits<float>::infinity()};
+  for (int turn = -3; turn <= 6; ++turn) {  // around the phases whose fold lands on 0
+    float x = static_cast<float>(360 * turn) - 719.5f;
+    for (int step = 0; step < 8; ++step) x = std::nextafter(x, -1.0e9f);
+    for (int step = 0; step < 16; ++step, x = std::nextafter(x, 1.0e9f))
+      for (const float phi : {x, -x})
+        if (phi >= -0.0001f) phases.push_back(phi);
+  }
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> any(-0.0001f, 4000.0f);
+  for (int i = 0; i < 100000; ++i) phases.push_back(any(rng));
+  for (const float phi : phases) {
+    for (const float s : {1.0f, -1.0f}) {
+      const Standardised r = standardOf(c, {1, 2, s > 0 ? 3 : -3}, phi);
+      const float expected = std::fmod(s * phi + 719.5f, 360.0f) + 0.5f;
+      if (std::isnan(expected))
+        ASSERT_TRUE(std::isnan(r.phase)) << phi;
+      else
+        ASSERT_EQ(std::bit_cast<uint32_t>(r.phase), std::bit_cast<uint32_t>(expected))
+            << phi << " " << s;
+    }
+  }
+  const Standardised flagged = standardOf(c, {1, 2, -3}, std::nanf(""));
+  EXPECT_TRUE(std::isnan(flagged.phase));
+}
+
+// Indices far beyond those of any crystal still give the upper-half orbit member with the
+// largest l, k, h (the images are exact in float arithmetic below 2^22).
+TEST(Stanin, LargeIndicesGiveTheSameStandardEquivalents) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> large(-(1 << 22) + 1, (1 << 22) - 1);
+  std::uniform_int_distribution<int> edge(-3, 3);
+  for (const char* symbol : {"P 61 2 2", "F 4 3 2", "P 1 21 1"}) {
+    SCOPED_TRACE(symbol);
+    const TestGroup& g = groupOf(symbol);
+    const DecodedCrystal c = decoded(g);
+    const std::vector<testing::IntMatrix> group = testing::closure(g.generators);
+    for (int i = 0; i < 3000; ++i) {
+      // Some around 2^18, where the arithmetic of the standardising changes, others anywhere.
+      const int base = i % 2 == 0 ? (1 << 18) : 0;
+      const Index hkl = i % 2 == 0
+                            ? Index{base + edge(rng), edge(rng) * base / 2 + edge(rng), -base + edge(rng)}
+                            : Index{large(rng), large(rng), large(rng)};
+      std::array<int64_t, 3> best{};
+      bool any = false;
+      for (const auto& M : group) {
+        std::array<int64_t, 3> r{};
+        for (int j = 0; j < 3; ++j)
+          r[j] = int64_t{hkl[0]} * M[0][j] + int64_t{hkl[1]} * M[1][j] + int64_t{hkl[2]} * M[2][j];
+        if (!upperHalf({static_cast<int>(r[0] > 0) - static_cast<int>(r[0] < 0),
+                        static_cast<int>(r[1] > 0) - static_cast<int>(r[1] < 0),
+                        static_cast<int>(r[2] > 0) - static_cast<int>(r[2] < 0)}))
+          r = {-r[0], -r[1], -r[2]};
+        if (!any || std::tie(r[2], r[1], r[0]) > std::tie(best[2], best[1], best[0])) best = r;
+        any = true;
+      }
+      const Standardised s = standardOf(c, hkl, 10.0f);
+      ASSERT_EQ((std::array<int64_t, 3>{s.hkl[0], s.hkl[1], s.hkl[2]}), best)
+          << hkl[0] << " " << hkl[1] << " " << hkl[2];
+    }
+  }
+}
+
 // A list of the seven parallel arrays that sxis moves together.
 struct List {
   std::vector<int32_t> h, k, l;
@@ -296,6 +368,44 @@ TEST(Canonicalise, AFullListEndsStandardAndOrdered) {
   for (size_t i = 1; i < n; ++i)
     ASSERT_LE(std::tie(sorted.l[i - 1], sorted.k[i - 1], sorted.h[i - 1]),
               std::tie(sorted.l[i], sorted.k[i], sorted.h[i]));
+}
+
+// canonicalise gives the list exactly as stanin and the three sxis passes would, whether the
+// indices span few values (one joined pass), more (h and k joined) or very many (three passes,
+// by comparison where they cannot be counted).
+TEST(Canonicalise, EqualsStaninAndTheThreeSortPasses) {
+  const DecodedCrystal c = decoded(groupOf("P 21 21 21"));
+  struct Case {
+    const char* what;
+    size_t n;
+    int spread;
+    int wideH;  // h spread over this many values more
+  };
+  const Case cases[] = {{"all joined", 20000, 20, 0},
+                        {"h and k joined", 3000, 40, 0},
+                        {"three passes", 3000, 40, 1000000},
+                        {"one entry", 1, 5, 0},
+                        {"all equal", 500, 0, 0}};
+  SortWork work;  // kept over the lists, as a reader keeps it
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    List s = randomList(k.n, k.spread, 23u);
+    std::mt19937 rng(29);
+    for (size_t i = 0; i < k.n && k.wideH > 0; i += 3)
+      s.h[i] += static_cast<int32_t>(rng() % static_cast<unsigned>(k.wideH)) - k.wideH / 2;
+    List one = s;
+    canonicalise(static_cast<int32_t>(k.n), c.LY, one.h, one.k, one.l, one.a, one.b, one.p,
+                 c.A, work);
+    List other = s;
+    stanin(static_cast<int32_t>(k.n), c.LY, other.h, other.k, other.l, other.p, c.A);
+    sortThreePasses(other, static_cast<int32_t>(k.n));
+    EXPECT_EQ(one.h, other.h);
+    EXPECT_EQ(one.k, other.k);
+    EXPECT_EQ(one.l, other.l);
+    EXPECT_EQ(one.a, other.a);
+    EXPECT_EQ(one.b, other.b);
+    EXPECT_EQ(one.p, other.p);
+  }
 }
 
 TEST(ReflectionLists, ResizeGivesZeroEntriesAndTheCount) {
