@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -140,9 +141,10 @@ bool exactIndices(int32_t h, int32_t k, int32_t l) {
          std::abs(int64_t{l}) < kExactIndex;
 }
 
-// The most key values a counting pass over n entries takes on.
+// The most key values a counting pass over n entries takes on (joined keys stay in 32 bits).
 int64_t countLimit(size_t n) {
-  return std::max(kCountingRangeFloor, kCountingRangePerEntry * static_cast<int64_t>(n));
+  const int64_t perList = kCountingRangePerEntry * static_cast<int64_t>(std::min<size_t>(n, INT32_MAX));
+  return std::min<int64_t>(std::max(kCountingRangeFloor, perList), INT32_MAX);
 }
 
 // The smallest and the largest of the first n (at least one) values, in one branch-free pass.

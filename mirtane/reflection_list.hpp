@@ -59,8 +59,9 @@ std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
 
-// Work storage of the list sorts. A caller that sorts many lists keeps one and hands it to
-// every call, so that the storage is taken once and not afresh for every list.
+// Work storage of the list sorts. A caller that sorts many lists keeps one for the run and
+// hands it to every call: the storage is then taken once, not afresh for every list (taking
+// it afresh costs several times the sort itself, most of it in fresh memory pages).
 struct SortWork {
   std::vector<int32_t> next;         // per key value: the next place for an entry of that key
   std::vector<int32_t> order, dest;  // entry numbers in the order before and after a pass
@@ -78,7 +79,9 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
           std::span<float> R1, std::span<float> R2, std::span<float> R3);
 
-// stanin, then the three sxis passes that leave the list ordered by l, then k, then h.
+// stanin, then the three sxis passes (H, K, L, ...), (K, L, H, ...), (L, H, K, ...) that leave
+// the list ordered by l, then k, then h, ties in input order; the float arrays are moved with
+// their reflection. The form without SortWork takes its own storage for the call.
 void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
                   std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
                   std::span<float> P, const suite::CrystalArray& A, SortWork& work);
