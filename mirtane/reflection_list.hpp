@@ -41,19 +41,50 @@ struct SetList {
   void resize(int32_t n);
 };
 
+// The rotation of one SymOp block (stored by rows), read once for loops over many
+// reflections: the image of (h, k, l) is the row vector times the rotation.
+struct SymRotation {
+  float r11, r12, r13, r21, r22, r23, r31, r32, r33;
+};
+
+// The rotations of the SymOp blocks A(21) .. A(LY), identity first; none when LY names no
+// whole block inside A.
+std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
+
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
 // in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5; phases below -0.0001 are
-// left alone). Operators are the SymOp blocks of A from A(21) to A(LY).
+// left alone). Operators are the SymOp blocks of A from A(21) to A(LY). N is taken as at most
+// the arrays' length.
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
 
-// sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending.
-// Work storage that cannot be had ends the run with the not-enough-memory message.
+// Work storage of the list sorts. A caller that sorts many lists keeps one for the run and
+// hands it to every call: the storage is then taken once, not afresh for every list (taking
+// it afresh costs several times the sort itself, most of it in fresh memory pages).
+struct SortWork {
+  std::vector<int32_t> next;         // per key value: the next place for an entry of that key
+  std::vector<int32_t> order, dest;  // entry numbers in the order before and after a pass
+  std::vector<int32_t> key;          // joined sort keys
+  std::vector<int32_t> whole;        // an integer array being moved
+  std::vector<float> real;           // a float array being moved
+};
+
+// sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending
+// (N at most the arrays' length; keys spread far wider than the list are ordered by a stable
+// comparison sort, with the same result). Work storage that cannot be had ends the run with
+// the not-enough-memory message.
+void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
+          std::span<float> R1, std::span<float> R2, std::span<float> R3, SortWork& work);
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
           std::span<float> R1, std::span<float> R2, std::span<float> R3);
 
-// stanin, then the three sxis passes that leave the list ordered by l, then k, then h.
+// stanin, then the three sxis passes (H, K, L, ...), (K, L, H, ...), (L, H, K, ...) that leave
+// the list ordered by l, then k, then h, ties in input order; the float arrays are moved with
+// their reflection. The form without SortWork takes its own storage for the call.
+void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
+                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
+                  std::span<float> P, const suite::CrystalArray& A, SortWork& work);
 void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
                   std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
                   std::span<float> P, const suite::CrystalArray& A);

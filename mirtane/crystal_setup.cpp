@@ -1,0 +1,169 @@
+#include "mirtane/crystal_setup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "foundation/fixed_text.hpp"
+#include "foundation/record_io.hpp"
+#include "foundation/run_frame.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/words.hpp"
+
+namespace mirtane {
+namespace {
+
+constexpr float kEdgeMinimum = 0.1f;
+constexpr float kAngleMinimum = 10.0f;
+constexpr int32_t kCurvePoints = 21;  // points p = 0..20 of the scale curve over s^2
+constexpr int32_t kWeightOffset = 21;  // W(p) sits 21 words behind S(p)
+
+void upperCase(std::string& record) {
+  for (char& c : record)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// The first line of the file whose columns 1-6 read CRYST1 once control characters are
+// blanked and letters upper-cased, as such a cleaned 80-column record; false when the file
+// ends or fails before one.
+bool findCellRecord(suite::TextInput& pdafile, std::string& record) {
+  std::string line;
+  while (pdafile.next(line) == suite::TextInput::Read::line) {
+    record = suite::asRecord(line);
+    suite::blankControlCharacters(record);
+    upperCase(record);
+    if (record.compare(0, 6, "CRYST1") == 0) return true;
+  }
+  return false;
+}
+
+// Direct metric A(8..13) and quarter reciprocal metric A(14..19) of the cell in A(2..7).
+// False for an edge below 0.1 Å or an angle below 10 degrees, and for angles that enclose no
+// volume or a cell too large for a finite metric (the reciprocal metric would not exist).
+bool cellMetric(suite::CrystalArray& A) {
+  std::array<float, 3> cosine{}, sine{};
+  for (int i = 0; i < 3; ++i) {
+    const float edge = A(2 + i), angle = A(5 + i);
+    if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
+    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegree);
+    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegree);
+    A(8 + i) = edge * edge;
+  }
+  const float a = A(2), b = A(3), c = A(4);
+  const float ca = cosine[0], cb = cosine[1], cg = cosine[2];
+  A(11) = 2.0f * b * c * ca;
+  A(12) = 2.0f * a * c * cb;
+  A(13) = 2.0f * a * b * cg;
+  const float abc = a * b * c;
+  const float volumeTerm = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
+  if (!(volumeTerm > 0.0f)) return false;
+  const float V = abc * std::sqrt(volumeTerm);
+  const float aStar = b * c * sine[0] / V;
+  const float bStar = a * c * sine[1] / V;
+  const float cStar = a * b * sine[2] / V;
+  A(14) = aStar * aStar / 4.0f;
+  A(15) = bStar * bStar / 4.0f;
+  A(16) = cStar * cStar / 4.0f;
+  const float Q = 0.5f * abc / (V * V);
+  A(17) = Q * a * (cb * cg - ca);
+  A(18) = Q * b * (ca * cg - cb);
+  A(19) = Q * c * (ca * cb - cg);
+  for (int32_t i = 8; i <= 19; ++i)
+    if (!std::isfinite(A(i))) return false;
+  return true;
+}
+
+// Where a reflection of s^2 = sq falls on the scale curve: below point i + 1 (0-based i, at
+// most 19) by the fraction f.
+struct CurvePlace {
+  int32_t i;
+  float f;
+};
+
+CurvePlace curvePlace(float sq, float T) {
+  const float t = sq * T;
+  int32_t i = 19;
+  if (t < 19.0f) i = t > 0.0f ? static_cast<int32_t>(t) : 0;
+  return {i, t - static_cast<float>(i)};
+}
+
+// 1 plus the operators after the identity that map (h, k, l) onto itself (not onto its
+// Friedel mate).
+int32_t epsilon(const std::vector<SymRotation>& ops, int32_t H, int32_t K, int32_t L) {
+  const float h = static_cast<float>(H), k = static_cast<float>(K), l = static_cast<float>(L);
+  int32_t count = 1;
+  for (size_t o = 1; o < ops.size(); ++o) {
+    const SymRotation& r = ops[o];
+    const float ih = std::trunc(1.001f * (r.r11 * h + r.r21 * k + r.r31 * l));
+    const float ik = std::trunc(1.001f * (r.r12 * h + r.r22 * k + r.r32 * l));
+    const float il = std::trunc(1.001f * (r.r13 * h + r.r23 * k + r.r33 * l));
+    if (ih == h && ik == k && il == l) ++count;
+  }
+  return count;
+}
+
+// E softly limited to 4: (E'^-4 + 1/256)^(-1/4) with E' = MAX(0.01, E).
+float softLimited(float E) {
+  const float e = std::max(0.01f, E);
+  const float e2 = e * e;
+  return std::sqrt(std::sqrt(1.0f / (1.0f / (e2 * e2) + 0.00390625f)));
+}
+
+}  // namespace
+
+void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int32_t& MO,
+            suite::Printer& out) {
+  for (int32_t i = 1; i <= 32; ++i) A(i) = 0.0f;
+  A(20) = 1.0f;
+  A(21) = A(25) = A(29) = 1.0f;
+  std::string record;
+  if (!findCellRecord(pdafile, record)) suite::badPdbFile();
+  suite::FreeFormatRead cell(std::string_view(record).substr(6));
+  for (int32_t i = 2; i <= 7; ++i) cell.real(A(i));
+  if (!cell.ok()) suite::readDiagnostic(cell.failure(), "the cell of the CRYST1 record");
+  std::string KK = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
+  if (!cellMetric(A)) suite::badPdbFile();
+  pdafile.close();
+  LY = -1;
+  int32_t LV = 0;
+  suite::spagnm(KK, LY, LV, A, MO);
+  out.line(suite::FreeLine().text(" spacegroup code ").integer(MO));
+  if (LY < 1) suite::badPdbFile();
+}
+
+void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY) {
+  const std::vector<SymRotation> ops = symRotations(LY, A);
+  size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
+  for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
+  for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());
+  float smax = 0.0f;
+  for (size_t r = 0; r < n; ++r) {
+    ref.EP[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.IH[r], ref.IK[r], ref.IL[r])));
+    ref.SQ[r] = sSquared(A, ref.IH[r], ref.IK[r], ref.IL[r]);
+    if (ref.SQ[r] > smax) smax = ref.SQ[r];
+  }
+  const float T = 20.0f / std::max(smax, 0.0001f);
+
+  // D(p + 1) gathers the sum S(p) of F^2/epsilon at point p, D(p + 22) its weight W(p).
+  suite::Words<2 * kCurvePoints> D;
+  for (size_t r = 0; r < n; ++r) {
+    const auto [i, f] = curvePlace(ref.SQ[r], T);
+    const float x = ref.FT[r] / ref.EP[r];
+    const float q = x * x;
+    D(i + 1) += (1.0f - f) * q;
+    D(i + 2) += f * q;
+    D(i + 1 + kWeightOffset) += 1.0f - f;
+    D(i + 2 + kWeightOffset) += f;
+  }
+  for (int32_t p = 0; p < kCurvePoints; ++p)
+    D(p + 1) = D(p + 1 + kWeightOffset) / std::max(D(p + 1), 0.0001f);
+
+  for (size_t r = 0; r < n; ++r) {
+    const auto [i, f] = curvePlace(ref.SQ[r], T);
+    const float g = (1.0f - f) * D(i + 1) + f * D(i + 2);
+    ref.ET[r] = softLimited(ref.FT[r] * std::sqrt(g) / ref.EP[r]);
+  }
+}
+
+}  // namespace mirtane
