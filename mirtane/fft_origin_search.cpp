@@ -356,18 +356,20 @@ void fillLayer(float* layer, size_t floats, float z, const ExpandedList& e,
 void searchLayer(const float* below, const float* mid, const float* above, const FftGrid& g,
                  int32_t m, float zstep, MapCandidates& list) {
   const int32_t NX = g.NX, NY = g.NY;
-  const auto re = [NX](const float* layer, int32_t ix, int32_t iy) {
-    return layer[2 * (static_cast<size_t>(ix) + static_cast<size_t>(NX) * iy)];
-  };
+  const size_t row = 2 * static_cast<size_t>(NX);  // floats of one row
   for (int32_t iy = 0; iy < NY; ++iy) {
-    const int32_t yb = (iy + NY - 1) % NY, ya = (iy + 1) % NY;
+    const size_t at = row * static_cast<size_t>(iy);
+    const size_t rowBelow = row * static_cast<size_t>(iy == 0 ? NY - 1 : iy - 1);
+    const size_t rowAbove = row * static_cast<size_t>(iy == NY - 1 ? 0 : iy + 1);
     for (int32_t ix = 0; ix < NX; ++ix) {
-      const int32_t xb = (ix + NX - 1) % NX, xa = (ix + 1) % NX;
-      const float u = re(mid, ix, iy);
-      const float ux0 = re(mid, xb, iy), ux1 = re(mid, xa, iy);
-      const float uy0 = re(mid, ix, yb), uy1 = re(mid, ix, ya);
-      const float uz0 = re(below, ix, iy), uz1 = re(above, ix, iy);
-      if (!(u >= ux0 && u >= ux1 && u >= uy0 && u >= uy1 && u >= uz0 && u >= uz1)) continue;
+      const size_t x = 2 * static_cast<size_t>(ix);
+      const size_t xb = ix == 0 ? row - 2 : x - 2, xa = ix == NX - 1 ? 0 : x + 2;
+      const float u = mid[at + x];
+      const float ux0 = mid[at + xb], ux1 = mid[at + xa];
+      if (!(u >= ux0 && u >= ux1)) continue;
+      const float uy0 = mid[rowBelow + x], uy1 = mid[rowAbove + x];
+      const float uz0 = below[at + x], uz1 = above[at + x];
+      if (!(u >= uy0 && u >= uy1 && u >= uz0 && u >= uz1)) continue;
       AxisFit fx, fy, fz;
       const bool curvedX = fitAxis(ux0, u, ux1, fx);
       const bool curvedY = fitAxis(uy0, u, uy1, fy);
