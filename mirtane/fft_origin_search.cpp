@@ -101,6 +101,12 @@ struct DifferenceSums {
   float C = 0.0f;  // sum of ET^2 cos d
 };
 
+// A mean S/W, or 9.0e9 where it has no finite value (no weight at all).
+float meanOrNoShift(float S, float W) {
+  const float mean = S / W;
+  return std::isfinite(mean) ? mean : kNoShift;
+}
+
 // The sums over the usable reflections at the shift s; the E^2 sums only when asked for.
 DifferenceSums differenceSums(const Reflections& r, const float* s, bool correlation) {
   DifferenceSums sums;
@@ -570,7 +576,7 @@ void scoreCandidates(FftScan& scan, const Reflections& r) {
   for (int32_t c = 1; c <= scan.n; ++c) {
     const float shift[3] = {s.BX(c), s.BY(c), s.BZ(c)};
     const DifferenceSums sums = differenceSums(r, shift, correlation);
-    s.BT(c) = sums.W != 0.0f ? sums.S / sums.W : kNoShift;
+    s.BT(c) = meanOrNoShift(sums.S, sums.W);
     if (correlation) s.CT(c) = sums.E2 != 0.0f ? sums.C / sums.E2 : 0.0f;
   }
   if (correlation) scan.correlationsWritten = std::max(scan.correlationsWritten, scan.n);
@@ -655,7 +661,7 @@ FftSearchStatus settleOriginShift(FftSearchState& state, const FftScan& scan, in
     W = sums.W;
     S = sums.S;
   }
-  D(1) = W != 0.0f ? S / W : kNoShift;
+  D(1) = meanOrNoShift(S, W);
   D(2) = state.TS(1);
   D(3) = state.TS(2);
   D(4) = state.TS(3);

@@ -332,9 +332,9 @@ TEST(FftOriginSearch, RecoversAPermittedShiftInEveryClass) {
         EXPECT_LT(component, 0.501);
       }
       // The returned shift moves every phase as the applied one does.
-      EXPECT_LT(largestResidual(d, t, c.shift), c.map ? 0.15 : 1e-4)
+      EXPECT_LT(largestResidual(d, t, c.shift), c.map ? 0.04 : 1e-4)
           << t[0] << " " << t[1] << " " << t[2];
-      EXPECT_LT(D(1), c.map ? 12.0f : 0.01f);
+      EXPECT_LT(D(1), c.map ? 4.0f : 0.01f);
       EXPECT_NEAR(D(1), meanDifference(d, t), 0.01);
       EXPECT_EQ(D(2), state.TS(1));
       EXPECT_EQ(D(3), state.TS(2));
@@ -342,7 +342,7 @@ TEST(FftOriginSearch, RecoversAPermittedShiftInEveryClass) {
       if (kind == FftSearchKind::plain)
         EXPECT_EQ(D(5), -1.0f);
       else
-        EXPECT_GT(D(5), c.map ? 90.0f : 99.99f);
+        EXPECT_GT(D(5), c.map ? 99.5f : 99.99f);
       // The next best candidate lies well above, except in I 1, whose map repeats at
       // (1/2, 1/2, 1/2) with an equivalent peak.
       if (c.symbol != "I 1") {
@@ -500,6 +500,16 @@ TEST(FftOriginSearch, NoWeightGivesTheNoShiftValueAndNeverNaN) {
         EXPECT_EQ(D(6), 110.0f);  // no candidate: second 200 - best 90
       }
     }
+    // A weight that is not a number spoils every sum it enters, yet yields no shift and no
+    // NaN in the result.
+    Data spoilt = base;
+    spoilt.FA[0] = std::nanf("");
+    FftSearchState state;
+    OriginSearchResult D;
+    sxosfftcc(state, grid, g.A, spoilt.NREF(), g.LY, g.MO, spoilt.IH, spoilt.IK, spoilt.IL,
+              spoilt.ET, spoilt.PT, spoilt.PA, spoilt.FA, D);
+    EXPECT_EQ(D(1), kNoShift);
+    for (int i = 2; i <= 6; ++i) EXPECT_FALSE(std::isnan(D(i))) << i;
   }
 }
 
