@@ -671,21 +671,22 @@ TEST(ExpandImages, RepeatedImagesAreDroppedOnlyWithinTheLeadingRunOfTheReflectio
 
 // ---- The split form ----
 
-// A run of sets: some shifted by permitted shifts, some that nothing fits.
+// A run of sets: some shifted by permitted shifts, some opposite to the reference, and some
+// without weight, which nothing fits, so that they return the shift kept from the set before.
 std::vector<Data> setsOfACycle(const Group& g, uint32_t seed) {
   const Data base = reflections(g, 7, 49, seed);
-  std::vector<Data> sets;
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> phase(0.0f, 360.0f);
+  enum Kind { shifted0, shifted1, shifted2, opposite, noWeight };
   const std::vector<Shift> shifts = {{0.5, 0.37, 0.0}, {0.0, 0.5, 0.5}, {0.5, 0.91, 0.5}};
-  for (int i = 0; i < 9; ++i) {
+  std::vector<Data> sets;
+  for (Kind kind : {shifted0, opposite, noWeight, shifted1, noWeight, shifted2, opposite,
+                    noWeight, shifted0}) {
     Data d = base;
-    if (i % 3 == 1) {
-      for (float& p : d.PA) p = std::fmod(p + 180.0f, 360.0f);  // no candidate qualifies
-    } else if (i == 6) {
-      for (float& w : d.FA) w = 0.0f;  // no weight
+    if (kind == opposite) {
+      for (float& p : d.PA) p = std::fmod(p + 180.0f, 360.0f);
+    } else if (kind == noWeight) {
+      for (float& w : d.FA) w = 0.0f;
     } else {
-      shiftSet(d, shifts[static_cast<size_t>(i % 3)]);
+      shiftSet(d, shifts[static_cast<size_t>(kind)]);
     }
     sets.push_back(d);
   }
@@ -725,7 +726,7 @@ TEST(FftOriginSearch, SplitFormMatchesSerialCallsBitForBit) {
         EXPECT_EQ(std::memcmp(&D, &serialD[i], sizeof D), 0) << "set " << i;
         EXPECT_EQ(std::memcmp(&split, &serialStates[i], sizeof split), 0) << "set " << i;
       }
-      EXPECT_GE(kept, 1);
+      EXPECT_GE(kept, 3);
     }
   }
 }
