@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,25 @@ DataSet makeData(double a, double b, double c, double dmin, double keep, int set
   return d;
 }
 
+// CPU time of the calling thread: less disturbed than wall time on a shared machine.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <typename F>
+double medianCpuSeconds(int runs, F&& work) {
+  std::vector<double> t;
+  for (int r = 0; r < runs; ++r) {
+    const double start = threadSeconds();
+    work();
+    t.push_back(threadSeconds() - start);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
 template <typename F>
 double medianSeconds(int runs, F&& work) {
   std::vector<double> t;
@@ -90,13 +110,16 @@ void benchmark(const char* label, const DataSet& d, const suite::CrystalArray& A
     FftSearchState state;
     mirtane::OriginSearchResult D;
     float worst = 0.0f;
-    const double one = medianSeconds(runs, [&] {
+    const auto search = [&] {
       const FftScan scan = scanOriginShifts(kind, grid, A, d.NREF(), LY, MO, d.IH, d.IK, d.IL,
                                             d.ET, d.PT, d.PA[0], d.FA);
       settleOriginShift(state, scan, d.NREF(), d.IH, d.IK, d.IL, d.ET, d.PT, d.PA[0], d.FA, D);
-    });
-    std::printf("  %-44s %9.2f ms   (wMPD %.1f, margin %.1f, CC %.1f)\n",
-                (std::string(name) + ", one set").c_str(), 1e3 * one, D(1), D(6), D(5));
+    };
+    const double one = medianSeconds(runs, search);
+    const double oneCpu = medianCpuSeconds(runs, search);
+    std::printf("  %-44s %9.2f ms   (CPU %.2f ms; wMPD %.1f, margin %.1f, CC %.1f)\n",
+                (std::string(name) + ", one set").c_str(), 1e3 * one, 1e3 * oneCpu, D(1), D(6),
+                D(5));
 
     const auto sets = static_cast<int32_t>(d.PA.size());
     const double serial = medianSeconds(runs, [&] {

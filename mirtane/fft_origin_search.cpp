@@ -25,9 +25,10 @@ constexpr int64_t kLargestWorkArray = int64_t{1} << 30;  // elements of one work
 
 // ---- Reflections and symmetry ----
 
+// A whole number kept within the 32-bit range, symmetric so that it can be negated.
 int32_t clampToInt32(int64_t v) {
-  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
   constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+  constexpr int64_t lo = -hi;
   return static_cast<int32_t>(std::clamp(v, lo, hi));
 }
 
@@ -293,12 +294,13 @@ bool isMapClass(int32_t MO) {
 
 // The map of one class on one grid: its layout and z step; false when the grid cannot carry it.
 bool planMap(int32_t MO, const FftGrid& g, MapLayout& layout, float& zstep) {
-  zstep = (g.ZHI - g.ZLO) / static_cast<float>(g.NZ - 1);
+  zstep = (g.ZHI - g.ZLO) / static_cast<float>(int64_t{g.NZ} - 1);
   if (MO == 1 || MO == 12) {
+    // The layers climb from ZLO to 1 in steps that z, near 1 in 32 bits, can still take.
     layout = {MapAxis::layer, g.NX, g.NY, 1};
     return isTransformLength(g.NX) && isTransformLength(g.NY) &&
            3 * 2 * int64_t{g.NX} * g.NY <= kLargestWorkArray && std::isfinite(zstep) &&
-           zstep >= kFinestLayerStep;
+           zstep >= kFinestLayerStep && g.ZLO >= -1.0f && g.ZLO <= 1.0f;
   }
   if (MO == 2 || MO == 3) {
     layout = {MapAxis::alongB, 1, 1, g.NY};

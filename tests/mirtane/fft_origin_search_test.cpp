@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -537,6 +538,35 @@ TEST(FftOriginSearch, StorageThatCannotBeHadGivesTheResultAtTheKeptShift) {
     }
   }
   EXPECT_STREQ(kNoWorkStorageMessage, " ** Cannot allocate enough memory for origin shift check");
+}
+
+TEST(FftOriginSearch, HostileInputsEndWithoutFault) {
+  const Group p1 = decode("P 1"), p41 = decode("P 41"), p212121 = decode("P 21 21 21");
+  Data d = reflections(p1, 4, 16, 14);
+  d.IH[0] = std::numeric_limits<int32_t>::max();
+  d.IK[1] = std::numeric_limits<int32_t>::min();
+  d.IL[2] = std::numeric_limits<int32_t>::min();
+  d.PT[3] = 1.0e30f;
+  const FftGrid grid = gridFor(p1, d);
+  std::vector<FftGrid> grids(6, grid);
+  grids[1].NZ = std::numeric_limits<int32_t>::min();
+  grids[2].ZLO = -1.0e9f;
+  grids[3].ZHI = std::nanf("");
+  grids[4].NZ = 1;
+  grids[5] = FftGrid{};
+  for (const Group* g : {&p1, &p41, &p212121}) {
+    for (const FftGrid& gr : grids) {
+      for (int32_t LY : {g->LY, -1, 0, 100000}) {
+        FftSearchState state;
+        OriginSearchResult D;
+        const FftSearchStatus status = sxosfftcc(state, gr, g->A, d.NREF() + 5, LY, g->MO, d.IH,
+                                                 d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
+        EXPECT_TRUE(status == FftSearchStatus::searched ||
+                    status == FftSearchStatus::noWorkStorage);
+        for (int i = 1; i <= 6; ++i) EXPECT_FALSE(std::isnan(D(i))) << i;
+      }
+    }
+  }
 }
 
 // ---- Candidate list of a map ----
