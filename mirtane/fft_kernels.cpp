@@ -73,6 +73,19 @@ bool sxft1(std::span<float> data, int32_t N, int32_t sign) {
 
 namespace {
 
+// Butterflies of the complex pairs a[o], b[o] (o = 0, 2, .., n - 2) with the factor (wr, wi):
+// b becomes a - w b and a becomes a + w b. The two runs do not overlap.
+inline void butterflyRun(float* __restrict a, float* __restrict b, int64_t n, float wr, float wi) {
+  for (int64_t o = 0; o < n; o += 2) {
+    const float tempr = wr * b[o] - wi * b[o + 1];
+    const float tempi = wr * b[o + 1] + wi * b[o];
+    b[o] = a[o] - tempr;
+    b[o + 1] = a[o + 1] - tempi;
+    a[o] = a[o] + tempr;
+    a[o + 1] = a[o + 1] + tempi;
+  }
+}
+
 // One pass of the two-dimensional transform along a dimension of `count` points whose
 // consecutive points lie `p` floats apart, over all `total` floats.
 void transformDimension(float* x, int64_t p, int64_t count, int64_t total, int32_t sign) {
@@ -104,17 +117,11 @@ void transformDimension(float* x, int64_t p, int64_t count, int64_t total, int32
     float wr = 1.0f;
     float wi = 0.0f;
     for (int64_t i = 1; i <= f; i += p) {
-      for (int64_t i1 = i; i1 <= i + p - 2; i1 += 2) {
-        for (int64_t k1 = i1; k1 <= total; k1 += step) {
-          const int64_t k2 = k1 + f;
-          const float tempr = wr * x[k2 - 1] - wi * x[k2];
-          const float tempi = wr * x[k2] + wi * x[k2 - 1];
-          x[k2 - 1] = x[k1 - 1] - tempr;
-          x[k2] = x[k1] - tempi;
-          x[k1 - 1] = x[k1 - 1] + tempr;
-          x[k1] = x[k1] + tempi;
-        }
-      }
+      // The butterflies of this factor: in every block of `step` floats, the p floats from i
+      // with the p floats f further on. Each touches only its own pair, so they are taken
+      // block by block along contiguous runs.
+      for (int64_t k1 = i; k1 <= total; k1 += step)
+        butterflyRun(x + (k1 - 1), x + (k1 - 1 + f), p, wr, wi);
       const float wold = wr;
       wr = wr + (wr * wpr - wi * wpi);
       wi = wi + (wi * wpr + wold * wpi);
