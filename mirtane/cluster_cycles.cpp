@@ -1,0 +1,182 @@
+#include "mirtane/cluster_cycles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "foundation/fixed_text.hpp"
+#include "foundation/record_io.hpp"
+#include "mirtane/set_searches.hpp"
+
+namespace mirtane {
+namespace {
+
+constexpr float kDegree = 0.0174533f;
+constexpr float kRadianToDegree = 57.29578f;
+
+// The header of a cycle's cluster table (the delta is U+2206 in UTF-8).
+constexpr char kTableHeader[] =
+    "      N   CC(PDB)  wMPD    \u2206MPD   CCMAP  ShiftX ShiftY' ShiftZ  File";
+
+// The reference becomes set J: its phases in PT, its figures of merit in WA (kept as the
+// cluster figures of merit should a cycle find no member).
+void takeReferenceFromSet(Run& run, int32_t J) {
+  const size_t n = static_cast<size_t>(run.ref.NREF);
+  std::copy_n(run.table.columnF(J), n, run.ref.PT.begin());
+  std::copy_n(run.table.columnE(J), n, run.set.WA.begin());
+}
+
+// orisch: the origin search of every set, its results in the statistics, and the shift added
+// to the set's stored phases whatever the search found.
+void orisch(Run& run) {
+  const std::vector<OriginSearchResult> results = searchEverySet(run);
+  PhaseSetStats& st = run.stats;
+  for (int32_t J = 1; J <= run.NF; ++J) {
+    const OriginSearchResult& D = results[static_cast<size_t>(J - 1)];
+    st.PE(J) = D(1);
+    st.PC(J) = D(5);
+    st.PX(J) = D(2);
+    st.PY(J) = D(3);
+    st.PZ(J) = D(4);
+    st.PD(J) = D(6);
+    shiftPhases(run.ref, D(2), D(3), D(4), run.table.columnF(J));
+  }
+}
+
+// rnkset: orders the sets from the seed position on by phase difference, best first, when
+// some set after the seed lies within the tolerance.
+void rnkset(Run& run) {
+  const Settings& s = run.settings;
+  PhaseSetStats& st = run.stats;
+  bool anyWithin = false;
+  for (int32_t p = s.NSEED + 1; p <= run.NF; ++p) anyWithin = anyWithin || st.PE(st.IN(p)) <= s.TOL;
+  if (s.NSEED >= run.NF || !anyWithin) return;
+  combSort(st.IN, std::max(s.NSEED, 1), run.NF,
+           [&st](int32_t a, int32_t b) { return st.PE(b) < st.PE(a); });
+}
+
+std::string tableRow(const PhaseSetStats& st, int32_t p, int32_t J) {
+  return suite::formatInt(p, 7) + suite::formatFixed(st.CC(J), 7, 2) + " " +
+         suite::formatFixed(st.PE(J), 8, 1) + suite::formatFixed(st.PD(J), 8, 1) +
+         suite::formatFixed(st.PC(J), 8, 2) + suite::formatFixed(st.PX(J), 7, 3) +
+         suite::formatFixed(st.PY(J), 7, 3) + suite::formatFixed(st.PZ(J), 7, 3) + "   " +
+         std::string(suite::trimmed(st.kp(J)));
+}
+
+// Adds member J at position p to the cluster sums and sets the cluster phases and figures of
+// merit from them.
+void addMember(Run& run, int32_t p, int32_t J) {
+  ReferenceList& r = run.ref;
+  SetList& s = run.set;
+  const float* E = run.table.columnE(J);
+  const float* F = run.table.columnF(J);
+  const float positionWeight = std::sqrt(1.0f / static_cast<float>(p));
+  for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i) {
+    s.PA[i] = F[i];
+    r.VA[i] += E[i] * std::cos(s.PA[i] * kDegree);
+    r.VB[i] += E[i] * std::sin(s.PA[i] * kDegree);
+    s.WA[i] = std::min(1.0f, std::sqrt(r.VA[i] * r.VA[i] + r.VB[i] * r.VB[i]) * positionWeight);
+    if (s.WA[i] > 0.0001f)
+      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * kRadianToDegree + 720.0f, 360.0f);
+  }
+}
+
+// mrgclu: the members of the cluster, from the seed position on, merged into the cluster
+// phases, one table row each; the cluster phases become the next reference. Without a member
+// the reference and the cluster figures of merit stay as they were.
+int32_t mrgclu(Run& run) {
+  ReferenceList& r = run.ref;
+  std::fill(r.VA.begin(), r.VA.end(), 0.0f);
+  std::fill(r.VB.begin(), r.VB.end(), 0.0f);
+  run.out.blank();
+  run.out.line(kTableHeader);
+  std::copy(r.PT.begin(), r.PT.end(), run.set.PA.begin());
+  int32_t NMEMB = 0;
+  const PhaseSetStats& st = run.stats;
+  for (int32_t p = std::max(run.settings.NSEED, 1); p <= run.NF; ++p) {
+    const int32_t J = st.IN(p);
+    if (!(st.PE(J) <= run.settings.TOL || p == 1)) continue;
+    ++NMEMB;
+    addMember(run, p, J);
+    run.out.line(tableRow(st, p, J));
+  }
+  std::copy(run.set.PA.begin(), run.set.PA.end(), r.PT.begin());
+  return NMEMB;
+}
+
+// nxtcyc: the next cycle, a restart from the next seed, or the end (false).
+bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB) {
+  Settings& s = run.settings;
+  if (ICYC == s.NCYC) return false;
+  if (NMEMB >= 2) {
+    ++ICYC;
+    return true;
+  }
+  if (s.NSEED <= 0) return false;
+  ++s.NSEED;
+  if (s.NSEED >= run.NF) return false;
+  takeReferenceFromSet(run, run.stats.IN(s.NSEED));
+  ICYC = 1;
+  return true;
+}
+
+// The working arrays of the cycles on the reference list.
+void sizeWorkingArrays(Run& run) {
+  const size_t n = static_cast<size_t>(run.ref.NREF);
+  run.set.PA.assign(n, 0.0f);
+  run.set.WA.assign(n, 0.0f);
+  run.set.FA.assign(n, 0.0f);
+}
+
+}  // namespace
+
+void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
+              const std::function<bool(int32_t, int32_t)>& outOfOrder) {
+  int32_t gap = NF;
+  bool exchanged = true;
+  while (gap > 1 || exchanged) {
+    gap = static_cast<int32_t>(static_cast<float>(gap) / 1.3f);
+    if (gap <= 0) gap = 1;
+    if (gap == 9 || gap == 10) gap = 11;
+    exchanged = false;
+    for (int32_t i = LO; i <= NF - gap; ++i) {
+      if (!outOfOrder(IN(i), IN(i + gap))) continue;
+      std::swap(IN(i), IN(i + gap));
+      exchanged = true;
+    }
+  }
+}
+
+void pkseed(Run& run) {
+  sizeWorkingArrays(run);
+  const int32_t NSEED = run.settings.NSEED;
+  if (NSEED == 0) {
+    if (run.NF >= 1) std::copy_n(run.table.columnE(1), run.ref.NREF, run.set.WA.begin());
+    return;
+  }
+  PhaseSetStats& st = run.stats;
+  combSort(st.IN, 1, run.NF, [&st](int32_t a, int32_t b) { return st.CC(a) < st.CC(b); });
+  takeReferenceFromSet(run, st.IN(std::min(NSEED, run.NF)));
+}
+
+void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases) {
+  for (size_t i = 0; i < static_cast<size_t>(ref.NREF); ++i) {
+    const float p = static_cast<float>(ref.IH[i]) * x + static_cast<float>(ref.IK[i]) * y +
+                    static_cast<float>(ref.IL[i]) * z;
+    phases[i] = std::fmod(360.0f * (p - std::trunc(p)) + 720.0f + phases[i], 360.0f);
+  }
+}
+
+void clustr(Run& run) {
+  int32_t ICYC = 1;
+  do {
+    run.out.blank();
+    run.out.blank();
+    run.out.line(" Cluster analysis cycle" + suite::formatInt(ICYC, 4));
+    orisch(run);
+    if (!run.settings.ORICHK && run.settings.NSEED == 0) run.MO = 0;
+    rnkset(run);
+  } while (nxtcyc(run, ICYC, mrgclu(run)));
+}
+
+}  // namespace mirtane

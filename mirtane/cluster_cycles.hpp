@@ -1,0 +1,30 @@
+// The cluster cycles: every phase set is brought onto the reference origin, the sets are
+// ranked by weighted mean phase difference, the close ones merged into figure-of-merit-weighted
+// cluster phases, which become the next cycle's reference.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/words.hpp"
+#include "mirtane/run.hpp"
+
+namespace mirtane {
+
+// Comb sort of the positions LO..NF of IN; outOfOrder(a, b) tells whether set a may not stand
+// before set b. Equal keys are never exchanged.
+void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
+              const std::function<bool(int32_t, int32_t)>& outOfOrder);
+
+// pkseed: with a seed position, orders the sets by correlation, best first, and takes the
+// seed set's phases as the first reference.
+void pkseed(Run& run);
+
+// Adds the origin shift (x, y, z) to the phases of one set on the reference list.
+void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases);
+
+// clustr: the cycles, until the last cycle, a cycle with fewer than two members and no seed
+// left, or the sets run out. Leaves the cluster phases in PA and figures of merit in WA.
+void clustr(Run& run);
+
+}  // namespace mirtane

@@ -1,0 +1,23 @@
+// mirtane: compares trial phase sets of one crystal, finds their origin shifts, ranks and
+// clusters them and writes the merged cluster phases.
+#include "foundation/run_frame.hpp"
+#include "mirtane/cluster_cycles.hpp"
+#include "mirtane/phase_input.hpp"
+#include "mirtane/phifile.hpp"
+#include "mirtane/steps.hpp"
+
+int main(int argc, char** argv) {
+  suite::startRun();
+  static mirtane::Run run;
+  mirtane::rdswit(run, argc, argv);
+  mirtane::opnlst(run);
+  mirtane::readCrystal(run);
+  mirtane::rdfcf(run);
+  mirtane::rdphs(run);
+  mirtane::planFftGrid(run);
+  mirtane::computeEValues(run);
+  mirtane::pkseed(run);
+  mirtane::clustr(run);
+  mirtane::wrphi(run);
+  mirtane::wrtime(run);
+}

@@ -1,0 +1,233 @@
+#include "mirtane/phase_input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "foundation/fixed_text.hpp"
+#include "foundation/free_format_numbers.hpp"
+#include "foundation/record_io.hpp"
+#include "foundation/run_frame.hpp"
+
+namespace mirtane {
+namespace {
+
+// Supplies the lines of an open text file to a free-format read; an unreadable line ends it.
+auto linesOf(suite::TextInput& in) {
+  return [&in](std::string& line) { return in.next(line) == suite::TextInput::Read::line; };
+}
+
+bool contains(std::string_view line, std::string_view text) {
+  return line.find(text) != std::string_view::npos;
+}
+
+// Reads the listfile through to count the lines that name phase files, then rewinds it.
+int32_t countPhaseFiles(Run& run, const std::string& name) {
+  int32_t count = 0;
+  std::string line;
+  while (run.listfile.next(line) == suite::TextInput::Read::line)
+    if (namesPhaseFile(line)) ++count;
+  run.listfile.open(name);
+  return count;
+}
+
+// Compares two reflections as the triple (l, k, h): negative, zero or positive.
+int compareLKH(int32_t h1, int32_t k1, int32_t l1, int32_t h2, int32_t k2, int32_t l2) {
+  if (l1 != l2) return l1 < l2 ? -1 : 1;
+  if (k1 != k2) return k1 < k2 ? -1 : 1;
+  if (h1 != h2) return h1 < h2 ? -1 : 1;
+  return 0;
+}
+
+void makeFirstSetTheReference(Run& run) {
+  const SetList& s = run.set;
+  ReferenceList& r = run.ref;
+  r.IH = s.JH;
+  r.IK = s.JK;
+  r.IL = s.JL;
+  r.FT = s.FA;
+  r.PT = s.PA;
+  r.ST.assign(static_cast<size_t>(s.NCUR), 0.0001f);
+  r.resize(s.NCUR);
+}
+
+void allocateTable(Run& run, int32_t countedSets) {
+  const int64_t elements = int64_t{run.ref.NREF} * std::max(countedSets, 0);
+  try {
+    run.table.NREF = run.ref.NREF;
+    run.table.E.assign(static_cast<size_t>(elements), 0.0f);
+    run.table.F.assign(static_cast<size_t>(elements), 0.0f);
+  } catch (const std::bad_alloc&) {
+    suite::fatalEnd(kNotEnoughMemory);
+  } catch (const std::length_error&) {
+    suite::fatalEnd(kNotEnoughMemory);
+  }
+}
+
+void storeColumn(Run& run, int32_t J) {
+  std::copy(run.ref.VA.begin(), run.ref.VA.end(), run.table.columnE(J));
+  std::copy(run.ref.VB.begin(), run.ref.VB.end(), run.table.columnF(J));
+}
+
+// One phase set: its slot, correlation, reflections, and its column of the table. False when
+// its file cannot be opened.
+bool readOneSet(Run& run, int32_t I, const std::string& name, int32_t countedSets) {
+  run.stats.kp(I) = name;
+  run.stats.CC(I) = 0.0f;
+  run.stats.IN(I) = I;
+  const std::string file(suite::trimmed(name));
+  run.stats.CC(I) = readCorrelation(lstfileName(file));
+  if (!readPhaseFile(file, run.A, run.settings.S2LIM, run.set)) return false;
+  SetList& s = run.set;
+  canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, run.sortWork);
+  if (!run.settings.CMPMOD && I == 1) makeFirstSetTheReference(run);
+  mergeOntoReference(run.ref, s);
+  if (I == 1) allocateTable(run, countedSets);
+  storeColumn(run, I);
+  return true;
+}
+
+}  // namespace
+
+bool namesPhaseFile(std::string_view line) { return contains(line, ".phs") || contains(line, ".phi"); }
+
+std::string lstfileName(std::string_view phaseFile) {
+  const std::string_view name = suite::trimmed(phaseFile);
+  return std::string(name.substr(0, name.size() > 3 ? name.size() - 3 : 0)) + "lst";
+}
+
+std::optional<float> overallCorrelation(std::string_view line) {
+  const std::string record = suite::padded(line, suite::kRecordWidth);
+  if (record.compare(0, 8, " Overall") != 0) return std::nullopt;
+  const size_t percent = record.find('%');
+  if (percent == std::string::npos || percent + 1 < 7) return std::nullopt;
+  const int column = static_cast<int>(percent) + 1;
+  return suite::readFixedReal(record, column - 6, 6, 2);
+}
+
+float readCorrelation(const std::string& name) {
+  suite::TextInput lst;
+  if (!lst.open(name)) return 0.0f;
+  std::string line;
+  while (lst.next(line) == suite::TextInput::Read::line)
+    if (const auto cc = overallCorrelation(line)) return *cc;
+  return 0.0f;
+}
+
+bool readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM, SetList& set) {
+  suite::TextInput in;
+  if (!in.open(name)) return false;
+  for (auto* v : {&set.JH, &set.JK, &set.JL}) v->clear();
+  for (auto* v : {&set.FA, &set.WA, &set.PA}) v->clear();
+  int32_t h = 0, k = 0, l = 0;
+  float f = 0.0f, fom = 0.0f, phase = 0.0f;
+  const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
+                                                      {nullptr, &fom}, {nullptr, &phase}}};
+  for (set.NCUR = 0;;) {
+    if (set.NCUR + 1 > LD) suite::fatalEnd(kTooManyReflections);
+    if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
+    if (sSquared(A, h, k, l) > S2LIM) continue;
+    set.JH.push_back(h), set.JK.push_back(k), set.JL.push_back(l);
+    set.FA.push_back(f), set.WA.push_back(fom), set.PA.push_back(phase);
+    ++set.NCUR;
+  }
+  return true;
+}
+
+void mergeOntoReference(ReferenceList& ref, const SetList& set) {
+  std::fill(ref.VA.begin(), ref.VA.end(), 0.0f);
+  std::fill(ref.VB.begin(), ref.VB.end(), 0.0f);
+  int32_t i = 0;  // reference entry, 1-based
+  for (int32_t j = 1; j <= set.NCUR;) {
+    if (++i > ref.NREF) break;
+    const size_t r = static_cast<size_t>(i - 1), s = static_cast<size_t>(j - 1);
+    const int order = compareLKH(set.JH[s], set.JK[s], set.JL[s], ref.IH[r], ref.IK[r], ref.IL[r]);
+    if (order < 0) {
+      --i;
+      ++j;
+    } else if (order == 0) {
+      ref.VA[r] = set.WA[s];
+      ref.VB[r] = set.PA[s];
+      ++j;
+    }
+  }
+}
+
+void opnlst(Run& run) {
+  const std::string& stem = run.settings.KF;
+  run.haveListfile = run.listfile.open(stem + ".ls");
+  if (!run.pdafile.open(stem + ".pda")) suite::fatalEnd(kBadCommandLine);
+  if (run.haveListfile) {
+    run.NF = countPhaseFiles(run, stem + ".ls");
+    run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
+    run.out.line(suite::formatInt(run.NF, 6) + " phase files found in " + stem + ".ls");
+  } else {
+    run.settings.CMPMOD = true;
+    run.NF = 1;
+    run.settings.NSEED = 0;
+  }
+  try {
+    run.stats = PhaseSetStats(std::max(run.NF, 0));
+  } catch (const std::bad_alloc&) {
+    suite::fatalEnd(kNotEnoughMemory);
+  }
+  if (run.settings.CMPMOD) run.settings.NCYC = 1;
+}
+
+void rdfcf(Run& run) {
+  if (!run.settings.CMPMOD) return;
+  const std::string name = run.settings.KF + ".fcf";
+  suite::TextInput in;
+  std::string line;
+  bool found = in.open(name);
+  while (found) {
+    if (in.next(line) != suite::TextInput::Read::line) found = false;
+    else if (contains(line, "_refln_phase_calc")) break;
+  }
+  if (!found) suite::fatalEnd(kBadFcf);
+  int32_t h = 0, k = 0, l = 0;
+  float f2 = 0.0f, sigma = 0.0f, fcalc = 0.0f, phase = 0.0f;
+  const std::array<suite::NumberTarget, 7> record = {
+      {{&h}, {&k}, {&l}, {nullptr, &f2}, {nullptr, &sigma}, {nullptr, &fcalc}, {nullptr, &phase}}};
+  ReferenceList& r = run.ref;
+  for (int32_t NREF = 0;;) {
+    if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
+    if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
+    if (sSquared(run.A, h, k, l) > run.settings.S2LIM) continue;
+    const float sigmaF2 = std::max(0.01f, sigma);
+    const float F = std::sqrt(std::max(0.0f, f2));
+    r.IH.push_back(h), r.IK.push_back(k), r.IL.push_back(l);
+    r.FT.push_back(F);
+    r.ST.push_back(0.5f * sigmaF2 / std::max(0.5f * std::sqrt(sigmaF2), F));
+    r.PT.push_back(phase);
+    ++NREF;
+  }
+  r.resize(static_cast<int32_t>(r.IH.size()));
+  run.out.blank();
+  run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
+  canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
+}
+
+void rdphs(Run& run) {
+  const int32_t countedSets = run.NF;
+  int32_t NFREAD = 0;
+  if (run.haveListfile) {
+    std::string line;
+    while (run.listfile.next(line) == suite::TextInput::Read::line) {
+      run.out.line(suite::FreeLine().text(suite::trimmed(line)));
+      if (!namesPhaseFile(line) || NFREAD >= run.stats.capacity()) continue;
+      if (readOneSet(run, NFREAD + 1, line, countedSets)) ++NFREAD;
+    }
+    run.listfile.close();
+  } else {
+    if (!readOneSet(run, 1, run.settings.KF + ".phs", countedSets)) suite::fatalEnd(kBadCommandLine);
+    NFREAD = 1;
+  }
+  run.NF = NFREAD;
+  run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
+  if (run.NF == 0) suite::fatalEnd(kNoPhaseSet);
+}
+
+}  // namespace mirtane

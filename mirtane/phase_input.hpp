@@ -1,0 +1,54 @@
+// Phase-set input: the listfile and pdafile, the known phases of the fcffile, every phase set
+// with the correlation of its listing file, and the merge of each set onto the reference list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mirtane/run.hpp"
+
+namespace mirtane {
+
+// The messages of the input phases.
+inline constexpr char kBadCommandLine[] = "Bad command line or input file(s) not found";
+inline constexpr char kNotEnoughMemory[] = "Not enough memory - buy some more";
+inline constexpr char kTooManyReflections[] =
+    "Too many reflections in one file - increase LD and recompile";
+inline constexpr char kBadFcf[] = "Cannot open .fcf file or bad .fcf format";
+inline constexpr char kNoPhaseSet[] = "No phase set could be read: no listed phase file opens";
+
+// A listfile line names a phase file when it holds ".phs" or ".phi" anywhere.
+bool namesPhaseFile(std::string_view line);
+
+// The lstfile beside a phase file: its name less the last three characters, then "lst".
+std::string lstfileName(std::string_view phaseFile);
+
+// The correlation of a listing line: " Overall" in columns 1-8, the first "%" in column 7 or
+// later and a number in the six columns before it (two implied decimals).
+std::optional<float> overallCorrelation(std::string_view line);
+
+// The correlation CC of the lstfile `name`, 0.0 when it is missing or holds no such line.
+float readCorrelation(const std::string& name);
+
+// Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped); false
+// when it cannot be opened. A list that reaches LD ends the run.
+bool readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM, SetList& set);
+
+// Walks the set and the reference list in their common order and gives each reference
+// reflection the figure of merit (VA) and phase (VB) of the first set reflection with the same
+// indices, 0.0 and 0.0 when the set lacks it.
+void mergeOntoReference(ReferenceList& ref, const SetList& set);
+
+// opnlst: opens the listfile (noting whether it exists) and the pdafile, counts the phase
+// sets and sizes the per-set statistics; without a listfile the run compares name.phs with
+// name.fcf.
+void opnlst(Run& run);
+
+// rdfcf (compare mode): the reference list with the known phases of name.fcf.
+void rdfcf(Run& run);
+
+// rdphs: every phase set onto the reference list and into the phase-set table.
+void rdphs(Run& run);
+
+}  // namespace mirtane

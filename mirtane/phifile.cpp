@@ -1,0 +1,42 @@
+#include "mirtane/phifile.hpp"
+
+#include "foundation/pdb_writer.hpp"
+#include "foundation/record_io.hpp"
+#include "foundation/run_frame.hpp"
+
+namespace mirtane {
+namespace {
+
+[[noreturn]] void cannotOpen(Run& run, const std::string& name) {
+  run.out.line(" ** Cannot open file " + name + " **");
+  run.out.blank();
+  suite::endRun(suite::kStatusFailure);
+}
+
+}  // namespace
+
+std::string phifileName(const std::string& stem, int32_t NSEED) {
+  return stem + "_" + std::to_string(NSEED) + ".phi";
+}
+
+std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float phase) {
+  return suite::formatInt(h, 4) + suite::formatInt(k, 4) + suite::formatInt(l, 4) +
+         suite::formatFixed(F, 9, 2) + suite::formatFixed(fom, 8, 4) + suite::formatFixed(phase, 8, 1);
+}
+
+void wrphi(Run& run) {
+  run.out.blank();
+  if (run.settings.CMPMOD) suite::endRun(suite::kStatusSuccess);
+  const std::string name = phifileName(run.settings.KF, run.settings.NSEED);
+  suite::OutputFile file;
+  if (!file.open(name)) cannotOpen(run, name);
+  const ReferenceList& r = run.ref;
+  const SetList& s = run.set;
+  for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i)
+    file.line(phiRecord(r.IH[i], r.IK[i], r.IL[i], r.FT[i], s.WA[i], s.PA[i]));
+  if (!file.commit()) cannotOpen(run, name);
+  run.out.line(suite::formatInt(r.NREF, 6) + " cluster phases written to " + name);
+  run.out.blank();
+}
+
+}  // namespace mirtane

@@ -1,0 +1,22 @@
+// The output phase file name_N.phi: the merged cluster phases and figures of merit of the last
+// cycle on the reference list, for SHELXE.
+#pragma once
+
+#include <string>
+
+#include "mirtane/run.hpp"
+
+namespace mirtane {
+
+// The phifile name: the stem, "_", the final seed position, ".phi".
+std::string phifileName(const std::string& stem, int32_t NSEED);
+
+// One 37-column record: h, k, l (I4), F (F9.2), figure of merit (F8.4), phase (F8.1).
+std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float phase);
+
+// wrphi: an empty line; in compare mode the run then ends. Otherwise writes the phifile,
+// replacing an existing one only when complete, and reports it; a file that cannot be written
+// ends the run.
+void wrphi(Run& run);
+
+}  // namespace mirtane

@@ -1,0 +1,20 @@
+// The phases of mirtane's main procedure, in run order, that need more than one module.
+#pragma once
+
+#include "mirtane/run.hpp"
+
+namespace mirtane {
+
+// rdswit: banner and help, CPU-time accounting opened, switches and stem read and validated;
+// a bad command line ends the run.
+void rdswit(Run& run, int argc, char** argv);
+// rdcrys on the pdafile that opnlst opened: cell, metric, operators and class code.
+void readCrystal(Run& run);
+// setfft: the grid of the FFT origin searches, from the reference indices.
+void planFftGrid(Run& run);
+// mkeval: epsilon, s^2 and normalised E of the reference reflections.
+void computeEValues(Run& run);
+// wrtime: the CPU time booked, the CPU-time block, and the end of a complete run.
+[[noreturn]] void wrtime(Run& run);
+
+}  // namespace mirtane

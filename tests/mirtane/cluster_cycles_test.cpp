@@ -1,0 +1,138 @@
+#include "mirtane/cluster_cycles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "foundation/fixed_text.hpp"
+#include "foundation/space_group.hpp"
+
+namespace mirtane {
+namespace {
+
+suite::Column<int32_t> identityOrder(int32_t n) {
+  suite::Column<int32_t> IN(n);
+  for (int32_t p = 1; p <= n; ++p) IN(p) = p;
+  return IN;
+}
+
+TEST(MirtaneClusterCycles, CombSortOrdersAnyKeysAndNeverExchangesEqualOnes) {
+  std::mt19937 random(3);
+  for (int32_t n : {0, 1, 2, 3, 9, 10, 11, 12, 57, 200}) {
+    std::vector<float> key(static_cast<size_t>(n) + 1);
+    for (auto& k : key) k = static_cast<float>(random() % 7);
+    suite::Column<int32_t> IN = identityOrder(n);
+    combSort(IN, 1, n, [&key](int32_t a, int32_t b) { return key[static_cast<size_t>(b)] < key[static_cast<size_t>(a)]; });
+    for (int32_t p = 1; p < n; ++p) EXPECT_LE(key[static_cast<size_t>(IN(p))], key[static_cast<size_t>(IN(p + 1))]);
+    std::vector<int32_t> sorted(IN.v);
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t p = 1; p <= n; ++p) EXPECT_EQ(sorted[static_cast<size_t>(p - 1)], p);
+    suite::Column<int32_t> same = identityOrder(n);
+    combSort(same, 1, n, [](int32_t, int32_t) { return false; });
+    EXPECT_EQ(same.v, identityOrder(n).v);
+  }
+}
+
+TEST(MirtaneClusterCycles, CombSortLeavesPositionsBeforeTheFirstAlone) {
+  suite::Column<int32_t> IN = identityOrder(5);
+  const float key[] = {0, 5, 4, 3, 2, 1};
+  combSort(IN, 3, 5, [&key](int32_t a, int32_t b) { return key[b] < key[a]; });
+  EXPECT_EQ(IN.v, (std::vector<int32_t>{1, 2, 5, 4, 3}));
+}
+
+// A run with NF sets of n reflections in P 21 21 21, figures of merit 0.5, phases 0.
+void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
+  std::string KR = suite::padded("P 21 21 21", 80);
+  int32_t LY = -1, MO = 0;
+  suite::spagnm(KR, LY, 0, run.A, MO);
+  run.LY = LY;
+  run.MO = MO;
+  run.NF = NF;
+  run.stats = PhaseSetStats(NF);
+  for (int32_t J = 1; J <= NF; ++J) {
+    run.stats.IN(J) = J;
+    run.stats.kp(J) = "set" + std::to_string(J) + ".phs";
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    run.ref.IH.push_back(1 + i % 7);
+    run.ref.IK.push_back(2 + i % 5);
+    run.ref.IL.push_back(1 + i / 35);
+  }
+  run.ref.resize(n);
+  std::fill(run.ref.ET.begin(), run.ref.ET.end(), 1.0f);
+  run.table.NREF = n;
+  run.table.E.assign(static_cast<size_t>(n * NF), 0.5f);
+  run.table.F.assign(static_cast<size_t>(n * NF), 0.0f);
+}
+
+TEST(MirtaneClusterCycles, SeedOrderByCorrelation) {
+  mirtane::Run run;
+  fillSets(run, 3, 4);
+  run.stats.CC(1) = 10.0f;
+  run.stats.CC(2) = 30.0f;
+  run.stats.CC(3) = 20.0f;
+  for (int32_t i = 0; i < 4; ++i) run.table.columnF(3)[i] = 33.0f + static_cast<float>(i);
+  run.settings.NSEED = 2;
+  pkseed(run);
+  EXPECT_EQ(run.stats.IN.v, (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(run.ref.PT, (std::vector<float>{33.0f, 34.0f, 35.0f, 36.0f}));
+}
+
+TEST(MirtaneClusterCycles, ShiftRestoresPhasesMovedToAnotherOrigin) {
+  mirtane::Run run;
+  fillSets(run, 1, 100);
+  std::mt19937 random(5);
+  const float x = 0.25f, y = -1.5f, z = 0.125f;
+  std::vector<float> reference(100), moved(100);
+  for (size_t i = 0; i < 100; ++i) {
+    reference[i] = static_cast<float>(random() % 360);
+    const float hx = static_cast<float>(run.ref.IH[i]) * x + static_cast<float>(run.ref.IK[i]) * y +
+                     static_cast<float>(run.ref.IL[i]) * z;
+    moved[i] = reference[i] - 360.0f * hx;
+  }
+  shiftPhases(run.ref, x, y, z, moved.data());
+  for (size_t i = 0; i < 100; ++i) {
+    EXPECT_GE(moved[i], 0.0f);
+    EXPECT_LT(moved[i], 360.0f);
+    EXPECT_NEAR(std::remainder(moved[i] - reference[i], 360.0f), 0.0f, 1e-3f) << i;
+  }
+}
+
+// Cycles over identical sets: every set is a member, and the cluster figure of merit of a
+// reflection whose members agree is MIN(1, sum of FOMs x SQRT(1/p)) at the last position p.
+TEST(MirtaneClusterCycles, ClusterFigureOfMeritByPosition) {
+  struct Case {
+    int32_t NF, NSEED;
+    float fom;
+  };
+  const Case cases[] = {{2, 0, std::sqrt(0.5f)}, {4, 3, 0.5f}, {1, 0, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.NF);
+    mirtane::Run run;
+    fillSets(run, c.NF, 40);
+    std::string printed;
+    run.out = suite::Printer(&printed);
+    for (size_t i = 0; i < run.table.F.size(); ++i) run.table.F[i] = static_cast<float>((i % 40) * 7 + 1);
+    run.settings.NSEED = c.NSEED;
+    run.settings.NCYC = 1;
+    pkseed(run);
+    if (c.NSEED == 0) std::copy_n(run.table.columnF(1), 40, run.ref.PT.begin());
+    clustr(run);
+    for (size_t i = 0; i < 40; ++i) {
+      EXPECT_NEAR(run.set.WA[i], c.fom, 1e-5f);
+      EXPECT_NEAR(run.set.PA[i], static_cast<float>(i * 7 + 1), 1e-3f);
+      EXPECT_EQ(run.ref.PT[i], run.set.PA[i]);
+    }
+    EXPECT_NE(printed.find("\n\n Cluster analysis cycle   1\n"), std::string::npos);
+    EXPECT_NE(printed.find("      N   CC(PDB)  wMPD    \u2206MPD   CCMAP  ShiftX ShiftY' ShiftZ  File\n"),
+              std::string::npos);
+    EXPECT_NE(printed.find("   0.00      0.0"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace mirtane

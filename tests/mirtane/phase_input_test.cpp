@@ -1,0 +1,164 @@
+#include "mirtane/phase_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace mirtane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for files the readers open, removed at the end.
+class InputFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirtane_input.XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string write(const std::string& name, const std::string& content) {
+    std::ofstream(folder_ / name, std::ios::binary) << content;
+    return (folder_ / name).string();
+  }
+  fs::path folder_;
+};
+
+TEST(MirtanePhaseInput, ListfileLinesThatNamePhaseFiles) {
+  EXPECT_TRUE(namesPhaseFile("a.phs"));
+  EXPECT_TRUE(namesPhaseFile("  run/b.phi extra"));
+  EXPECT_TRUE(namesPhaseFile("x.phsold"));
+  EXPECT_FALSE(namesPhaseFile("notes.txt"));
+  EXPECT_FALSE(namesPhaseFile("a.PHS"));
+}
+
+TEST(MirtanePhaseInput, LstfileNameReplacesTheLastThreeCharacters) {
+  EXPECT_EQ(lstfileName("name.phs"), "name.lst");
+  EXPECT_EQ(lstfileName("dir/trial_07.phi   "), "dir/trial_07.lst");
+  EXPECT_EQ(lstfileName("phs"), "lst");
+  EXPECT_EQ(lstfileName("ab"), "lst");
+}
+
+TEST(MirtanePhaseInput, OverallCorrelationLineRules) {
+  struct Case {
+    const char* line;
+    bool qualifies;
+    float cc;
+  };
+  const Case cases[] = {
+      {" Overall CC between native Eobs and Ecalc (from 200 sites) =  23.45%", true, 23.45f},
+      {" Overall CC =  2345%", true, 23.45f},             // two implied decimals
+      {" Overall CC =   7.5%", true, 7.5f},
+      {" Overall CC = 1 2.5 %", true, 12.5f},             // blanks inside the field ignored
+      {"Overall CC = 23.45%", false, 0.0f},               // no leading blank
+      {" overall CC = 23.45%", false, 0.0f},              // case matters
+      {" Overall%  12.00%", false, 0.0f},                 // only the first % counts
+      {" Overall CC = ab.cd%", false, 0.0f},              // not a number
+      {" Overall CC = 23.45", false, 0.0f},               // no %
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto cc = overallCorrelation(c.line);
+    ASSERT_EQ(cc.has_value(), c.qualifies);
+    if (c.qualifies) {
+      EXPECT_FLOAT_EQ(*cc, c.cc);
+    }
+  }
+}
+
+TEST_F(InputFiles, CorrelationFromTheFirstQualifyingLine) {
+  const std::string lst = write("s.lst",
+                                "Overall 99.99%\r\n"
+                                " Overall CC line with a bad number xx.xx%\r\n"
+                                " Overall CC =  31.24%\r\n"
+                                " Overall CC =  50.00%\r\n");
+  EXPECT_FLOAT_EQ(readCorrelation(lst), 31.24f);
+  EXPECT_EQ(readCorrelation((folder_ / "missing.lst").string()), 0.0f);
+  EXPECT_EQ(readCorrelation(write("none.lst", "nothing here\n")), 0.0f);
+}
+
+// A reference list of the given (h, k, l) triples in standard order.
+ReferenceList reference(const std::vector<std::array<int32_t, 3>>& hkl) {
+  ReferenceList r;
+  for (const auto& t : hkl) {
+    r.IH.push_back(t[0]);
+    r.IK.push_back(t[1]);
+    r.IL.push_back(t[2]);
+  }
+  r.resize(static_cast<int32_t>(hkl.size()));
+  return r;
+}
+
+SetList setOf(const std::vector<std::array<int32_t, 3>>& hkl) {
+  SetList s;
+  float n = 1.0f;
+  for (const auto& t : hkl) {
+    s.JH.push_back(t[0]);
+    s.JK.push_back(t[1]);
+    s.JL.push_back(t[2]);
+    s.WA.push_back(n / 10.0f);
+    s.PA.push_back(n * 10.0f);
+    s.FA.push_back(1.0f);
+    n += 1.0f;
+  }
+  s.NCUR = static_cast<int32_t>(hkl.size());
+  return s;
+}
+
+TEST(MirtanePhaseInput, MergePairsEqualIndicesOnce) {
+  ReferenceList r = reference({{1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {3, 1, 0}, {0, 0, 1}, {5, 0, 1}});
+  // Set: one not on the reference, a duplicate of (2,0,0), the reference lacks (4,1,0).
+  const SetList s = setOf({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 1, 0}, {4, 1, 0}, {5, 0, 1}});
+  r.VA.assign(6, 9.0f);
+  mergeOntoReference(r, s);
+  const float fom[] = {0.0f, 0.2f, 0.4f, 0.0f, 0.0f, 0.6f};
+  const float phase[] = {0.0f, 20.0f, 40.0f, 0.0f, 0.0f, 60.0f};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(r.VA[static_cast<size_t>(i)], fom[i]) << i;
+    EXPECT_FLOAT_EQ(r.VB[static_cast<size_t>(i)], phase[i]) << i;
+  }
+}
+
+TEST(MirtanePhaseInput, MergeOfAListOntoItselfKeepsEveryValue) {
+  const std::vector<std::array<int32_t, 3>> hkl = {{0, 0, 0}, {1, 0, 0}, {-1, 1, 0}, {0, 0, 3}};
+  ReferenceList r = reference(hkl);
+  const SetList s = setOf(hkl);
+  mergeOntoReference(r, s);
+  for (size_t i = 0; i < hkl.size(); ++i) {
+    EXPECT_EQ(r.VA[i], s.WA[i]);
+    EXPECT_EQ(r.VB[i], s.PA[i]);
+  }
+}
+
+TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
+  suite::CrystalArray A(suite::kCrystalWordsPhases);
+  A(14) = 0.0001f;  // a 50 Å axis: s^2 of (h,0,0) is h^2 / 10000
+  A(15) = 0.0001f;
+  A(16) = 0.0001f;
+  const std::string name = write("p.phs",
+                                 "   1   0   0   100.00  0.9000    10.0\r\n"
+                                 "  20   0   0   200.00  0.8000    20.0\n"
+                                 "  21   0   0   300.00  0.7000    30.0\n"
+                                 "   0   2\n   0   400.00  0.6000    40.0\n"
+                                 "   0   3   0   500.00  bad    50.0\n"
+                                 "   0   4   0   600.00  0.5000    60.0\n");
+  SetList s;
+  const float S2LIM = sSquared(A, 20, 0, 0);
+  ASSERT_TRUE(readPhaseFile(name, A, S2LIM, s));
+  // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
+  // two lines is read; the unreadable record ends the set.
+  ASSERT_EQ(s.NCUR, 3);
+  EXPECT_EQ(s.JH, (std::vector<int32_t>{1, 20, 0}));
+  EXPECT_EQ(s.JK, (std::vector<int32_t>{0, 0, 2}));
+  EXPECT_FLOAT_EQ(s.FA[2], 400.0f);
+  EXPECT_FLOAT_EQ(s.WA[2], 0.6f);
+  EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
+  EXPECT_FALSE(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s));
+  EXPECT_FALSE(readPhaseFile(folder_.string(), A, S2LIM, s));  // a folder is no phase file
+}
+
+}  // namespace
+}  // namespace mirtane
