@@ -1,0 +1,160 @@
+// Whole mirtane runs on generated phase-set families, against reviewed expected output and
+// against the true phases the families were made from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <tuple>
+
+#include "cli/program_runner.hpp"
+
+namespace {
+
+using clitest::readFile;
+using clitest::runProgram;
+using clitest::ScratchFolder;
+
+const std::string kMirtane = MIRTANE_PATH;
+const std::filesystem::path kFamilies = std::filesystem::path(TEST_DATA_DIR) / "mirtane";
+
+// A family copied into a scratch folder.
+void copyFamily(const std::string& family, const ScratchFolder& f) {
+  for (const auto& e : std::filesystem::directory_iterator(kFamilies / family))
+    f.copyIn(e.path(), e.path().filename().string());
+}
+
+// The run's standard output with its status, the CPU seconds (which vary) masked.
+std::string normalised(const clitest::ProgramResult& r) {
+  static const std::regex total("\n *[0-9.]+ - Total time\n");
+  return std::regex_replace(r.out, total, "\n         T.T - Total time\n") + "status " +
+         std::to_string(r.status) + "\n";
+}
+
+struct RunCase {
+  const char* name;
+  const char* family;
+  std::vector<std::string> switches;
+  const char* phifile;  // "" in compare mode
+};
+
+const RunCase kRuns[] = {
+    {"p212121_default", "p212121", {}, "fam_0.phi"},
+    {"p212121_seed_e", "p212121", {"-s1", "-e", "-t60"}, "fam_1.phi"},
+    {"p212121_compare", "p212121", {"-f"}, ""},
+    {"p1_default", "p1", {"-c2"}, "fam_0.phi"},
+    {"p1_fft", "p1", {"-o"}, "fam_0.phi"},
+    {"p1_fft_cc", "p1", {"-k", "-c2"}, "fam_0.phi"},
+};
+
+TEST(MirtaneRuns, OutputAndPhifileAsReviewed) {
+  for (const RunCase& c : kRuns) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder f;
+    copyFamily(c.family, f);
+    std::vector<std::string> args = {"fam"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    const auto r = runProgram(kMirtane, args, f.path());
+    const std::filesystem::path expected = kFamilies / "expected";
+    EXPECT_EQ(normalised(r), readFile(expected / (std::string(c.name) + ".out")));
+    if (*c.phifile != '\0') {
+      EXPECT_EQ(f.read(c.phifile), readFile(expected / (std::string(c.name) + ".phi")));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(f / "fam_0.phi"));
+    }
+  }
+}
+
+TEST(MirtaneRuns, ResultsIdenticalWhateverTheThreadCount) {
+  for (const RunCase& c : kRuns) {
+    SCOPED_TRACE(c.name);
+    std::string outputs[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchFolder f;
+      copyFamily(c.family, f);
+      std::vector<std::string> args = {"fam"};
+      args.insert(args.end(), c.switches.begin(), c.switches.end());
+      ::setenv("SUITE_THREADS", t == 0 ? "1" : "5", 1);
+      const auto r = runProgram(kMirtane, args, f.path());
+      outputs[t] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+    }
+    ::unsetenv("SUITE_THREADS");
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+}
+
+using Hkl = std::tuple<int, int, int>;
+
+// h k l -> (phase, weight) from the fcffile (true phases) or a phifile (cluster phases, FOM).
+std::map<Hkl, std::pair<float, float>> phases(const std::string& text, bool fcf) {
+  std::map<Hkl, std::pair<float, float>> m;
+  std::istringstream in(text.substr(fcf ? text.find("_refln_phase_calc") + 18 : 0));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    int h, k, ll;
+    float a, b, c, d;
+    if (fcf ? !(l >> h >> k >> ll >> a >> b >> c >> d) : !(l >> h >> k >> ll >> a >> b >> c)) continue;
+    m[{h, k, ll}] = fcf ? std::make_pair(d, 1.0f) : std::make_pair(c, b);
+  }
+  return m;
+}
+
+// The merged cluster phases lie closer to the true phases than the noisiest member set: the
+// FOM-weighted mean difference over the general reflections (whose phases no symmetry
+// restricts, so the listed phase is the structure's own).
+TEST(MirtaneRuns, ClusterPhasesApproachTheTruePhases) {
+  for (const char* family : {"p212121", "p1"}) {
+    SCOPED_TRACE(family);
+    ScratchFolder f;
+    copyFamily(family, f);
+    const auto r = runProgram(kMirtane, {"fam"}, f.path());
+    ASSERT_EQ(r.status, 0);
+    const auto truth = phases(f.read("fam.fcf"), true);
+    const auto cluster = phases(f.read("fam_0.phi"), false);
+    double sum = 0, weights = 0;
+    for (const auto& [hkl, pw] : cluster) {
+      const auto [h, k, l] = hkl;
+      if (h == 0 || k == 0 || l == 0) continue;
+      const auto t = truth.find(hkl);
+      ASSERT_NE(t, truth.end());
+      sum += pw.second * std::fabs(std::remainder(pw.first - t->second.first, 360.0));
+      weights += pw.second;
+    }
+    ASSERT_GT(weights, 0.0);
+    EXPECT_LT(sum / weights, 20.0);  // members carry 20-50 degrees of noise
+  }
+}
+
+// The generated sets were moved by known origin shifts; cycle 1 lists each set's shift, which
+// must equal the applied one modulo whole cells.
+TEST(MirtaneRuns, FirstCycleFindsTheAppliedShifts) {
+  struct Shift { const char* file; float x, y, z; };
+  const std::pair<const char*, std::vector<Shift>> cases[] = {
+      {"p212121", {{"fam_02.phs", 0.5f, 0.0f, 0.5f}, {"fam_03.phs", 0.0f, 0.5f, 0.5f},
+                   {"fam_04.phs", 0.5f, 0.5f, 0.5f}}},
+      {"p1", {{"fam_02.phs", 0.31f, 0.77f, 0.13f}, {"fam_03.phs", 0.6f, 0.1f, 0.85f}}},
+  };
+  for (const auto& [family, shifts] : cases) {
+    for (const char* search : {"-c1", "-o"}) {
+      SCOPED_TRACE(std::string(family) + " " + search);
+      ScratchFolder f;
+      copyFamily(family, f);
+      const auto r = runProgram(kMirtane, {"fam", search}, f.path());
+      ASSERT_EQ(r.status, 0);
+      for (const Shift& s : shifts) {
+        const size_t end = r.out.find(std::string("   ") + s.file + "\n");
+        ASSERT_NE(end, std::string::npos) << s.file;
+        std::istringstream row(r.out.substr(end - 21, 21));
+        float x, y, z;
+        row >> x >> y >> z;
+        EXPECT_NEAR(std::remainder(x - s.x, 1.0f), 0.0f, 0.01f) << s.file;
+        EXPECT_NEAR(std::remainder(y - s.y, 1.0f), 0.0f, 0.01f) << s.file;
+        EXPECT_NEAR(std::remainder(z - s.z, 1.0f), 0.0f, 0.01f) << s.file;
+      }
+    }
+  }
+}
+
+}  // namespace
