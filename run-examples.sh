@@ -16,3 +16,13 @@ echo "== bourvel 1tii.pdb 1tii_d30.seq (thread chain D's first 30 residues)"
 ../build/bourvel 1tii.pdb 1tii_d30.seq > 1tii_threading.txt
 tail -6 1tii_threading.txt
 echo "== written: $(ls *pack.pdb *sym.pdb *seq1.pdb | tr '\n' ' ')"
+cd phases
+echo "== mirtane tii (six trial phase sets of 1tii at 6 A: four with 20-50 degrees of phase noise,"
+echo "   two at the origin 0,0,1/2, two random; wMPD is each set's weighted mean phase difference"
+echo "   to the cluster after its origin shift; the random sets stay out of the cluster)"
+../../build/mirtane tii | sed -n '/phase files found/,$p'
+echo "== mirtane tii -o (the same, origin shifts from FFT phase-difference maps; first cycle)"
+../../build/mirtane tii -o | sed -n '/Cluster analysis cycle   1/,/Cluster analysis cycle   2/p' | head -8
+echo "== mirtane tii -f (every set against the true phases in tii.fcf: wMPD is its phase error)"
+../../build/mirtane tii -f | sed -n '/reflections read/p;/Cluster analysis/,$p'
+echo "== written: $(ls *.phi | tr '\n' ' ')"
