@@ -8,6 +8,7 @@
 
 #include "foundation/fixed_text.hpp"
 #include "foundation/free_format_numbers.hpp"
+#include "foundation/parallel.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/run_frame.hpp"
 
@@ -71,22 +72,44 @@ void storeColumn(Run& run, int32_t J) {
   std::copy(run.ref.VB.begin(), run.ref.VB.end(), run.table.columnF(J));
 }
 
-// One phase set: its slot, correlation, reflections, and its column of the table. False when
-// its file cannot be opened.
-bool readOneSet(Run& run, int32_t I, const std::string& name, int32_t countedSets) {
-  run.stats.kp(I) = name;
-  run.stats.CC(I) = 0.0f;
-  run.stats.IN(I) = I;
+// One phase file read and put into canonical form, with the correlation of its listing file.
+struct ParsedSet {
+  PhaseFileRead outcome = PhaseFileRead::cannotOpen;
+  float CC = 0.0f;
+  SetList set;
+};
+
+void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
+  thread_local SortWork work;
+  parsed.outcome = PhaseFileRead::cannotOpen;
   const std::string file(suite::trimmed(name));
-  run.stats.CC(I) = readCorrelation(lstfileName(file));
-  if (!readPhaseFile(file, run.A, run.settings.S2LIM, run.set)) return false;
-  SetList& s = run.set;
-  canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, run.sortWork);
+  parsed.CC = readCorrelation(lstfileName(file));
+  parsed.outcome = readPhaseFile(file, run.A, run.settings.S2LIM, parsed.set);
+  if (parsed.outcome != PhaseFileRead::read) return;
+  SetList& s = parsed.set;
+  canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, work);
+}
+
+// Set I from a parsed file: its slot, the reference list when it is the first set of a
+// cluster run, the merge, and its column of the table.
+void storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, int32_t countedSets) {
+  run.stats.kp(I) = name;
+  run.stats.CC(I) = parsed.CC;
+  run.stats.IN(I) = I;
+  std::swap(run.set, parsed.set);  // the parsed set's storage is used again for a later file
   if (!run.settings.CMPMOD && I == 1) makeFirstSetTheReference(run);
-  mergeOntoReference(run.ref, s);
+  mergeOntoReference(run.ref, run.set);
   if (I == 1) allocateTable(run, countedSets);
   storeColumn(run, I);
-  return true;
+}
+
+// The listfile's lines, up to its end or a line that cannot be read.
+std::vector<std::string> listfileLines(suite::TextInput& listfile) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (listfile.next(line) == suite::TextInput::Read::line) lines.push_back(line);
+  listfile.close();
+  return lines;
 }
 
 }  // namespace
@@ -116,9 +139,10 @@ float readCorrelation(const std::string& name) {
   return 0.0f;
 }
 
-bool readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM, SetList& set) {
+PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM,
+                            SetList& set) {
   suite::TextInput in;
-  if (!in.open(name)) return false;
+  if (!in.open(name)) return PhaseFileRead::cannotOpen;
   for (auto* v : {&set.JH, &set.JK, &set.JL}) v->clear();
   for (auto* v : {&set.FA, &set.WA, &set.PA}) v->clear();
   int32_t h = 0, k = 0, l = 0;
@@ -126,14 +150,14 @@ bool readPhaseFile(const std::string& name, const suite::CrystalArray& A, float 
   const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
                                                       {nullptr, &fom}, {nullptr, &phase}}};
   for (set.NCUR = 0;;) {
-    if (set.NCUR + 1 > LD) suite::fatalEnd(kTooManyReflections);
+    if (set.NCUR + 1 > LD) return PhaseFileRead::tooManyReflections;
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
     if (sSquared(A, h, k, l) > S2LIM) continue;
     set.JH.push_back(h), set.JK.push_back(k), set.JL.push_back(l);
     set.FA.push_back(f), set.WA.push_back(fom), set.PA.push_back(phase);
     ++set.NCUR;
   }
-  return true;
+  return PhaseFileRead::read;
 }
 
 void mergeOntoReference(ReferenceList& ref, const SetList& set) {
@@ -212,18 +236,31 @@ void rdfcf(Run& run) {
 
 void rdphs(Run& run) {
   const int32_t countedSets = run.NF;
+  const bool listed = run.haveListfile;
+  const std::vector<std::string> lines =
+      listed ? listfileLines(run.listfile) : std::vector<std::string>{run.settings.KF + ".phs"};
+  // The files of a batch are read at once on all cores, then taken in listfile order.
+  const size_t batch = 2 * static_cast<size_t>(suite::threadCount());
   int32_t NFREAD = 0;
-  if (run.haveListfile) {
-    std::string line;
-    while (run.listfile.next(line) == suite::TextInput::Read::line) {
-      run.out.line(suite::FreeLine().text(suite::trimmed(line)));
-      if (!namesPhaseFile(line) || NFREAD >= run.stats.capacity()) continue;
-      if (readOneSet(run, NFREAD + 1, line, countedSets)) ++NFREAD;
+  std::vector<ParsedSet> parsed(batch);
+  for (size_t first = 0; first < lines.size(); first += batch) {
+    const size_t count = std::min(batch, lines.size() - first);
+    suite::parallelFor(static_cast<int32_t>(count), [&](int32_t b) {
+      const std::string& line = lines[first + static_cast<size_t>(b)];
+      if (!listed || namesPhaseFile(line)) parseSet(run, line, parsed[static_cast<size_t>(b)]);
+    });
+    for (size_t b = 0; b < count; ++b) {
+      const std::string& line = lines[first + b];
+      if (listed) run.out.line(suite::FreeLine().text(suite::trimmed(line)));
+      if ((listed && !namesPhaseFile(line)) || NFREAD >= run.stats.capacity()) continue;
+      switch (parsed[b].outcome) {
+        case PhaseFileRead::cannotOpen:
+          if (!listed) suite::fatalEnd(kBadCommandLine);
+          break;
+        case PhaseFileRead::tooManyReflections: suite::fatalEnd(kTooManyReflections);
+        case PhaseFileRead::read: storeSet(run, ++NFREAD, line, parsed[b], countedSets); break;
+      }
     }
-    run.listfile.close();
-  } else {
-    if (!readOneSet(run, 1, run.settings.KF + ".phs", countedSets)) suite::fatalEnd(kBadCommandLine);
-    NFREAD = 1;
   }
   run.NF = NFREAD;
   run.settings.NSEED = std::min(run.settings.NSEED, run.NF);

@@ -31,9 +31,14 @@ std::optional<float> overallCorrelation(std::string_view line);
 // The correlation CC of the lstfile `name`, 0.0 when it is missing or holds no such line.
 float readCorrelation(const std::string& name);
 
-// Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped); false
-// when it cannot be opened. A list that reaches LD ends the run.
-bool readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM, SetList& set);
+// How the reading of a phase file ended.
+enum class PhaseFileRead { read, cannotOpen, tooManyReflections };
+
+// Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped, the list
+// ended by the end of the file or an unreadable record); a list that reaches LD with a record
+// still due is too many reflections.
+PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM,
+                            SetList& set);
 
 // Walks the set and the reference list in their common order and gives each reference
 // reflection the figure of merit (VA) and phase (VB) of the first set reflection with the same

@@ -147,7 +147,7 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
                                  "   0   4   0   600.00  0.5000    60.0\n");
   SetList s;
   const float S2LIM = sSquared(A, 20, 0, 0);
-  ASSERT_TRUE(readPhaseFile(name, A, S2LIM, s));
+  ASSERT_EQ(readPhaseFile(name, A, S2LIM, s), PhaseFileRead::read);
   // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
   // two lines is read; the unreadable record ends the set.
   ASSERT_EQ(s.NCUR, 3);
@@ -156,8 +156,8 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   EXPECT_FLOAT_EQ(s.FA[2], 400.0f);
   EXPECT_FLOAT_EQ(s.WA[2], 0.6f);
   EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
-  EXPECT_FALSE(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s));
-  EXPECT_FALSE(readPhaseFile(folder_.string(), A, S2LIM, s));  // a folder is no phase file
+  EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s), PhaseFileRead::cannotOpen);
+  EXPECT_EQ(readPhaseFile(folder_.string(), A, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
 }
 
 }  // namespace
