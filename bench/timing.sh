@@ -1,0 +1,40 @@
+# Timing helpers for the benchmark scripts (sourced): whole-process wall time and peak memory
+# through /usr/bin/time, medians over $runs runs, paired runs against a yardstick command.
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# Wall seconds and peak KB of one run of a command in a folder: "seconds kilobytes".
+measure() {  # folder, command line
+  (cd "$1" && /usr/bin/time -f "%e %M" -o "$timing_file" sh -c "$2 >/dev/null 2>&1" || true)
+  cat "$timing_file"
+}
+timing_file=$(mktemp)
+
+table_header() {
+  printf '%-46s %9s %9s  %-24s %7s\n' "run" "median s" "peak MB" "yardstick" "ratio"
+}
+
+# A command timed alone: its median wall time and peak memory.
+single_row() {  # label, folder, command
+  local times=() mems=()
+  for _ in $(seq "$runs"); do
+    read -r t m < <(measure "$2" "$3")
+    times+=("$t"); mems+=("$m")
+  done
+  printf '%-46s %9.3f %9.1f  %-24s %7s\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
+    "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" "-" "-"
+}
+
+# A command and its yardstick in turn, A B A B ...: medians of A, and of the ratios A/B.
+paired_row() {  # label, yardstick label, folder, command, yardstick command
+  local times=() mems=() ratios=() ytimes=()
+  for _ in $(seq "$runs"); do
+    read -r t m < <(measure "$3" "$4")
+    read -r y _ < <(measure "$3" "$5")
+    times+=("$t"); mems+=("$m"); ytimes+=("$y")
+    ratios+=("$(echo "$t / ($y + 0.001)" | bc -l)")
+  done
+  printf '%-46s %9.3f %9.1f  %-24s %7.2f\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
+    "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" \
+    "$2 $(printf '%.3f' "$(printf '%s\n' "${ytimes[@]}" | median)") s" \
+    "$(printf '%s\n' "${ratios[@]}" | median)"
+}
