@@ -6,8 +6,6 @@
 namespace suite::detail {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 // The common short forms [-]digits[.digits] with at most seven significant digits and ten
@@ -83,32 +81,12 @@ bool storeInteger(std::string_view s, int32_t& target) {
 
 }  // namespace
 
-NumberScanner::Token NumberScanner::next(std::string_view line, std::string_view& value) {
-  while (pos_ < line.size()) {
-    const char c = line[pos_];
-    if (isBlank(c)) {
-      ++pos_;
-    } else if (c == ',') {
-      ++pos_;
-      if (afterSeparatorComma_) return Token::null;
-      afterSeparatorComma_ = true;
-    } else if (c == '/') {
-      return Token::stop;
-    } else {
-      const size_t start = pos_;
-      while (pos_ < line.size() && !endsValue(line[pos_])) ++pos_;
-      value = line.substr(start, pos_ - start);
-      // The separator after a value belongs to it: a comma right behind is not a null value.
-      while (pos_ < line.size() && isBlank(line[pos_])) ++pos_;
-      afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
-      if (afterSeparatorComma_) ++pos_;
-      return Token::value;
-    }
+bool storeNumber(std::string_view value, char quote, const NumberTarget& target) {
+  if (quote != '\0') {
+    const std::string text = unquoted(value, quote);
+    return storeNumber(text, '\0', target);
   }
-  return Token::lineUsedUp;
-}
-
-bool storeNumber(std::string_view value, const NumberTarget& target) {
+  if (value.empty()) return false;
   if (target.integer != nullptr) return storeInteger(value, *target.integer);
   return storeReal(value, *target.real);
 }

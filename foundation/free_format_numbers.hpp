@@ -29,28 +29,16 @@ ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets);
 
 namespace detail {
 
-// Scans the values of one read over successive lines.
-class NumberScanner {
-public:
-  enum class Token { value, null, stop, lineUsedUp };
-  // The next token of `line` from the current position.
-  Token next(std::string_view line, std::string_view& value);
-  void newLine() { pos_ = 0; }
-
-private:
-  size_t pos_ = 0;
-  bool afterSeparatorComma_ = true;
-};
-
-// Takes the value text into the target; false when it is not a number of the wanted kind.
-bool storeNumber(std::string_view value, const NumberTarget& target);
+// Takes the value text (quoted with `quote`, or '\0') into the target; false when it is not a
+// number of the wanted kind.
+bool storeNumber(std::string_view value, char quote, const NumberTarget& target);
 
 }  // namespace detail
 
 template <typename NextLine>
 ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets) {
   thread_local std::string line;
-  detail::NumberScanner scanner;
+  FreeFormatScanner scanner;
   bool haveLine = false;
   int item = 0;
   for (const NumberTarget& target : targets) {
@@ -62,13 +50,14 @@ ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets) 
         scanner.newLine();
       }
       std::string_view value;
-      const auto token = scanner.next(line, value);
-      if (token == detail::NumberScanner::Token::lineUsedUp) {
+      char quote = '\0';
+      const auto token = scanner.next(line, value, quote);
+      if (token == FreeFormatScanner::Token::lineUsedUp) {
         haveLine = false;
         continue;
       }
-      if (token == detail::NumberScanner::Token::stop) return {};
-      if (token == detail::NumberScanner::Token::value && !detail::storeNumber(value, target))
+      if (token == FreeFormatScanner::Token::stop) return {};
+      if (token == FreeFormatScanner::Token::value && !detail::storeNumber(value, quote, target))
         return {ReadProblem::badValue, item, std::string(value)};
       break;
     }

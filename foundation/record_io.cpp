@@ -173,16 +173,12 @@ void FreeFormatRead::fail(ReadProblem p, const std::string& value) {
   badValue_ = value;
 }
 
-FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
-  for (;;) {
-    if (!haveLine_ || pos_ >= line_.size()) {
-      if (!next_(line_)) return Token::end;
-      haveLine_ = true;
-      pos_ = 0;
-      continue;
-    }
-    const char c = line_[pos_];
-    if (c == ' ' || c == '\t') {
+FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::string_view& value,
+                                                  char& quote) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (pos_ < line.size()) {
+    const char c = line[pos_];
+    if (blank(c)) {
       ++pos_;
     } else if (c == ',') {
       ++pos_;
@@ -191,32 +187,55 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
     } else if (c == '/') {
       return Token::stop;
     } else {
-      token.clear();
-      if (c == '\'' || c == '"') {
-        ++pos_;
-        while (pos_ < line_.size()) {
-          if (line_[pos_] == c) {
-            if (pos_ + 1 < line_.size() && line_[pos_ + 1] == c) {
-              token += c;
-              pos_ += 2;
-              continue;
-            }
-            ++pos_;
-            break;
-          }
-          token += line_[pos_++];
-        }
+      quote = c == '\'' || c == '"' ? c : '\0';
+      const size_t start = quote != '\0' ? ++pos_ : pos_;
+      size_t end = pos_;
+      if (quote != '\0') {
+        while (pos_ < line.size() && !(line[pos_] == quote && (pos_ + 1 >= line.size() || line[pos_ + 1] != quote)))
+          pos_ += line[pos_] == quote ? 2 : 1;
+        end = pos_;
+        if (pos_ < line.size()) ++pos_;  // the closing quote
       } else {
-        while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t' &&
-               line_[pos_] != ',' && line_[pos_] != '/')
-          token += line_[pos_++];
+        while (pos_ < line.size() && !blank(line[pos_]) && line[pos_] != ',' && line[pos_] != '/') ++pos_;
+        end = pos_;
       }
+      value = line.substr(start, end - start);
       // The separator after a value belongs to it: a comma right behind is not a null value,
       // a second one is.
-      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
-      afterSeparatorComma_ = pos_ < line_.size() && line_[pos_] == ',';
+      while (pos_ < line.size() && blank(line[pos_])) ++pos_;
+      afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
       if (afterSeparatorComma_) ++pos_;
       return Token::value;
+    }
+  }
+  return Token::lineUsedUp;
+}
+
+std::string unquoted(std::string_view value, char quote) {
+  std::string s;
+  for (size_t i = 0; i < value.size(); ++i) {
+    s += value[i];
+    if (value[i] == quote) ++i;  // a doubled quote stands for one
+  }
+  return s;
+}
+
+FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
+  for (;;) {
+    if (!haveLine_) {
+      if (!next_(line_)) return Token::end;
+      haveLine_ = true;
+      scanner_.newLine();
+    }
+    std::string_view value;
+    char quote = '\0';
+    switch (scanner_.next(line_, value, quote)) {
+      case FreeFormatScanner::Token::lineUsedUp: haveLine_ = false; break;
+      case FreeFormatScanner::Token::null: return Token::null;
+      case FreeFormatScanner::Token::stop: return Token::stop;
+      case FreeFormatScanner::Token::value:
+        token = quote != '\0' ? unquoted(value, quote) : std::string(value);
+        return Token::value;
     }
   }
 }

@@ -49,6 +49,25 @@ struct ReadFailure {
   std::string value;
 };
 
+// The values of one free-format read on one line after another: blanks (and TABs) or a comma
+// separate values, two commas enclose an empty (null) value, a slash ends the read. A value in
+// quotes (' or ") may hold blanks, commas and slashes; a doubled quote inside stands for one.
+class FreeFormatScanner {
+public:
+  enum class Token { value, null, stop, lineUsedUp };
+  // The next token of `line` from the current position; a value's text (for a quoted value,
+  // the text between the quotes, doubled quotes still doubled, and quote set) in `value`.
+  Token next(std::string_view line, std::string_view& value, char& quote);
+  void newLine() { pos_ = 0; }
+
+private:
+  size_t pos_ = 0;
+  bool afterSeparatorComma_ = true;  // a comma first in the read gives a null value
+};
+
+// The text of a quoted value with each doubled quote made single.
+std::string unquoted(std::string_view value, char quote);
+
 // Supplies the next line of the input; false at its end.
 using LineSupplier = std::function<bool(std::string&)>;
 
@@ -80,9 +99,8 @@ private:
 
   LineSupplier next_;
   std::string line_;
-  size_t pos_ = 0;
+  FreeFormatScanner scanner_;
   bool haveLine_ = false;
-  bool afterSeparatorComma_ = true;  // a comma first in the read gives a null value
   bool stopped_ = false;
   int item_ = 0;
   ReadProblem problem_ = ReadProblem::none;
