@@ -1,5 +1,6 @@
 #include "foundation/record_io.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cfenv>
 #include <climits>
@@ -173,40 +174,58 @@ void FreeFormatRead::fail(ReadProblem p, const std::string& value) {
   badValue_ = value;
 }
 
+namespace {
+
+// What a character is to the free-format scanner.
+enum CharClass : uint8_t { other, blank, comma, slash, quoteMark };
+
+constexpr std::array<uint8_t, 256> charClasses() {
+  std::array<uint8_t, 256> c{};
+  c[' '] = c['\t'] = blank;
+  c[','] = comma;
+  c['/'] = slash;
+  c['\''] = c['"'] = quoteMark;
+  return c;
+}
+constexpr std::array<uint8_t, 256> kCharClass = charClasses();
+
+uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
 FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::string_view& value,
                                                   char& quote) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (pos_ < line.size()) {
-    const char c = line[pos_];
-    if (blank(c)) {
-      ++pos_;
-    } else if (c == ',') {
-      ++pos_;
-      if (afterSeparatorComma_) return Token::null;
-      afterSeparatorComma_ = true;
-    } else if (c == '/') {
-      return Token::stop;
-    } else {
-      quote = c == '\'' || c == '"' ? c : '\0';
-      const size_t start = quote != '\0' ? ++pos_ : pos_;
-      size_t end = pos_;
-      if (quote != '\0') {
-        while (pos_ < line.size() && !(line[pos_] == quote && (pos_ + 1 >= line.size() || line[pos_ + 1] != quote)))
-          pos_ += line[pos_] == quote ? 2 : 1;
-        end = pos_;
-        if (pos_ < line.size()) ++pos_;  // the closing quote
-      } else {
-        while (pos_ < line.size() && !blank(line[pos_]) && line[pos_] != ',' && line[pos_] != '/') ++pos_;
-        end = pos_;
-      }
-      value = line.substr(start, end - start);
-      // The separator after a value belongs to it: a comma right behind is not a null value,
-      // a second one is.
-      while (pos_ < line.size() && blank(line[pos_])) ++pos_;
-      afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
-      if (afterSeparatorComma_) ++pos_;
-      return Token::value;
+  const size_t size = line.size();
+  while (pos_ < size) {
+    switch (classOf(line[pos_])) {
+      case blank: ++pos_; continue;
+      case comma:
+        ++pos_;
+        if (afterSeparatorComma_) return Token::null;
+        afterSeparatorComma_ = true;
+        continue;
+      case slash: return Token::stop;
+      default: break;
     }
+    size_t start = pos_, end = pos_;
+    quote = classOf(line[pos_]) == quoteMark ? line[pos_] : '\0';
+    if (quote != '\0') {
+      start = ++pos_;
+      while (pos_ < size && !(line[pos_] == quote && (pos_ + 1 >= size || line[pos_ + 1] != quote)))
+        pos_ += line[pos_] == quote ? 2 : 1;
+      end = pos_;
+      if (pos_ < size) ++pos_;  // the closing quote
+    } else {
+      while (pos_ < size && (classOf(line[pos_]) == other || classOf(line[pos_]) == quoteMark)) ++pos_;
+      end = pos_;
+    }
+    value = line.substr(start, end - start);
+    // The separator after a value belongs to it: a comma right behind is not a null value,
+    // a second one is.
+    while (pos_ < size && classOf(line[pos_]) == blank) ++pos_;
+    afterSeparatorComma_ = pos_ < size && line[pos_] == ',';
+    if (afterSeparatorComma_) ++pos_;
+    return Token::value;
   }
   return Token::lineUsedUp;
 }
