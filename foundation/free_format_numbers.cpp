@@ -6,7 +6,12 @@
 namespace suite::detail {
 namespace {
 
-bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// An optional minus sign, then a digit or a point: from_chars would also take "-inf" and
+// "-nan", which are no Fortran numbers.
+bool startsNumber(std::string_view s) {
+  const size_t i = s.front() == '-' ? 1 : 0;
+  return i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.');
+}
 
 // The common short forms [-]digits[.digits] with at most seven significant digits and ten
 // decimals: the digits m and the power 10^k are both exact floats, so the one division m / 10^k
@@ -41,7 +46,7 @@ bool storeShortDecimal(std::string_view s, float& target) {
 // All round correctly, so a value reads the same on every path.
 bool storeReal(std::string_view s, float& target) {
   if (storeShortDecimal(s, target)) return true;
-  if (startsNumber(s.front())) {
+  if (startsNumber(s)) {
     float v = 0.0f;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc() && end == s.data() + s.size()) {
@@ -82,11 +87,7 @@ bool storeInteger(std::string_view s, int32_t& target) {
 }  // namespace
 
 bool storeNumber(std::string_view value, char quote, const NumberTarget& target) {
-  if (quote != '\0') {
-    const std::string text = unquoted(value, quote);
-    return storeNumber(text, '\0', target);
-  }
-  if (value.empty()) return false;
+  if (quote != '\0' || value.empty()) return false;  // a quoted value is text, never a number
   if (target.integer != nullptr) return storeInteger(value, *target.integer);
   return storeReal(value, *target.real);
 }

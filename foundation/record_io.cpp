@@ -253,7 +253,8 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
       case FreeFormatScanner::Token::null: return Token::null;
       case FreeFormatScanner::Token::stop: return Token::stop;
       case FreeFormatScanner::Token::value:
-        token = quote != '\0' ? unquoted(value, quote) : std::string(value);
+        quoted_ = quote != '\0';
+        token = quoted_ ? unquoted(value, quote) : std::string(value);
         return Token::value;
     }
   }
@@ -277,10 +278,16 @@ FreeFormatRead& FreeFormatRead::item(T& target, Parse parse) {
 }
 
 FreeFormatRead& FreeFormatRead::real(float& target) {
-  return item(target, [](const std::string& token) { return parseReal(token, 0); });
+  return item(target, [this](const std::string& token) {
+    return quoted_ ? std::nullopt : parseReal(token, 0);
+  });
 }
 
-FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return item(target, parseInt); }
+FreeFormatRead& FreeFormatRead::integer(int32_t& target) {
+  return item(target, [this](const std::string& token) {
+    return quoted_ ? std::nullopt : parseInt(token);
+  });
+}
 
 FreeFormatRead& FreeFormatRead::text(std::string& target, int width) {
   return item(target, [width](std::string token) {

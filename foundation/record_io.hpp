@@ -52,6 +52,7 @@ struct ReadFailure {
 // The values of one free-format read on one line after another: blanks (and TABs) or a comma
 // separate values, two commas enclose an empty (null) value, a slash ends the read. A value in
 // quotes (' or ") may hold blanks, commas and slashes; a doubled quote inside stands for one.
+// A quoted value is text: as a number it is a bad value.
 class FreeFormatScanner {
 public:
   enum class Token { value, null, stop, lineUsedUp };
@@ -101,6 +102,7 @@ private:
   std::string line_;
   FreeFormatScanner scanner_;
   bool haveLine_ = false;
+  bool quoted_ = false;  // the last value was written in quotes: text, never a number
   bool stopped_ = false;
   int item_ = 0;
   ReadProblem problem_ = ReadProblem::none;

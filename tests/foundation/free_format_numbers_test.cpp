@@ -75,7 +75,8 @@ TEST(FreeFormatNumbers, ReadsRecordsAsTheGeneralReaderDoes) {
       "-2147483648 0 0 1 1 1",
       "1\t2\t3\t4\t5\t6",                 // tabs separate
       "1 2 3 inf nan 0x10",               // none of these is a Fortran number
-      "'1' \"2\" 3 '4.5' 0.5 90",         // quoted values
+      "'1' \"2\" 3 '4.5' 0.5 90",         // quoted values are text, not numbers
+      "1 2 3 -inf -nan 1",                // from_chars forms that are no Fortran numbers
       "'' 2 3 4.5 0.5 90",                // an empty quoted value
       "'1'' 2 3 4.5 0.5 90",              // an unclosed quote takes the rest of the line
       "",
