@@ -79,15 +79,19 @@ struct ParsedSet {
   SetList set;
 };
 
+// Runs on any thread: storage that cannot be had is reported in the outcome.
 void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
   thread_local SortWork work;
-  parsed.outcome = PhaseFileRead::cannotOpen;
-  const std::string file(suite::trimmed(name));
-  parsed.CC = readCorrelation(lstfileName(file));
-  parsed.outcome = readPhaseFile(file, run.A, run.settings.S2LIM, parsed.set);
-  if (parsed.outcome != PhaseFileRead::read) return;
-  SetList& s = parsed.set;
-  canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, work);
+  try {
+    const std::string file(suite::trimmed(name));
+    parsed.CC = readCorrelation(lstfileName(file));
+    parsed.outcome = readPhaseFile(file, run.A, run.settings.S2LIM, parsed.set);
+    if (parsed.outcome != PhaseFileRead::read) return;
+    SetList& s = parsed.set;
+    canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, work);
+  } catch (const std::bad_alloc&) {
+    parsed.outcome = PhaseFileRead::outOfMemory;
+  }
 }
 
 // Set I from a parsed file: its slot, the reference list when it is the first set of a
@@ -231,7 +235,11 @@ void rdfcf(Run& run) {
   r.resize(static_cast<int32_t>(r.IH.size()));
   run.out.blank();
   run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
-  canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
+  try {
+    canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
+  } catch (const std::bad_alloc&) {
+    suite::fatalEnd(kNotEnoughMemory);
+  }
 }
 
 void rdphs(Run& run) {
@@ -258,6 +266,7 @@ void rdphs(Run& run) {
           if (!listed) suite::fatalEnd(kBadCommandLine);
           break;
         case PhaseFileRead::tooManyReflections: suite::fatalEnd(kTooManyReflections);
+        case PhaseFileRead::outOfMemory: suite::fatalEnd(kNotEnoughMemory);
         case PhaseFileRead::read: storeSet(run, ++NFREAD, line, parsed[b], countedSets); break;
       }
     }

@@ -32,7 +32,7 @@ std::optional<float> overallCorrelation(std::string_view line);
 float readCorrelation(const std::string& name);
 
 // How the reading of a phase file ended.
-enum class PhaseFileRead { read, cannotOpen, tooManyReflections };
+enum class PhaseFileRead { read, cannotOpen, tooManyReflections, outOfMemory };
 
 // Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped, the list
 // ended by the end of the file or an unreadable record); a list that reaches LD with a record

@@ -228,14 +228,10 @@ void joinKeys(const Span& major, const Span& minor, std::vector<int32_t>& key) {
 
 // Takes the work storage for lists of n entries; storage already there is kept.
 void prepare(SortWork& work, size_t n) {
-  try {
-    for (auto* v : {&work.order, &work.dest, &work.key, &work.whole})
-      if (v->size() < n) v->resize(n);
-    if (work.real.size() < n) work.real.resize(n);
-    work.next.reserve(static_cast<size_t>(kCountingRangeFloor));
-  } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNoMemory);
-  }
+  for (auto* v : {&work.order, &work.dest, &work.key, &work.whole})
+    if (v->size() < n) v->resize(n);
+  if (work.real.size() < n) work.real.resize(n);
+  work.next.reserve(static_cast<size_t>(kCountingRangeFloor));
 }
 
 }  // namespace
@@ -287,9 +283,9 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
   const size_t n = std::min({static_cast<size_t>(std::max(N, 0)), I1.size(), I2.size(),
                              I3.size(), R1.size(), R2.size(), R3.size()});
   if (n == 0) return;
-  prepare(work, n);
-  std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
   try {
+    prepare(work, n);
+    std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
     stablePass(I1, work.order, work.dest, n, work);
   } catch (const std::bad_alloc&) {
     suite::fatalEnd(kNoMemory);
@@ -322,23 +318,19 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
   prepare(work, n);
   std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
   const Span h = spanOf(H, n), k = spanOf(K, n), l = spanOf(L, n);
-  try {
-    if (joinable({h.width, k.width, l.width}, n)) {
-      joinKeys(k, h, work.key);
-      joinKeys(l, {work.key, 0, h.width * k.width}, work.key);
-      stablePass(work.key, work.order, work.dest, n, work);
-    } else if (joinable({h.width, k.width}, n)) {
-      joinKeys(k, h, work.key);
-      stablePass(work.key, work.order, work.dest, n, work);
-      stablePass(L, work.dest, work.order, n, work);
-      std::swap(work.order, work.dest);
-    } else {
-      stablePass(H, work.order, work.dest, n, work);
-      stablePass(K, work.dest, work.order, n, work);
-      stablePass(L, work.order, work.dest, n, work);
-    }
-  } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNoMemory);
+  if (joinable({h.width, k.width, l.width}, n)) {
+    joinKeys(k, h, work.key);
+    joinKeys(l, {work.key, 0, h.width * k.width}, work.key);
+    stablePass(work.key, work.order, work.dest, n, work);
+  } else if (joinable({h.width, k.width}, n)) {
+    joinKeys(k, h, work.key);
+    stablePass(work.key, work.order, work.dest, n, work);
+    stablePass(L, work.dest, work.order, n, work);
+    std::swap(work.order, work.dest);
+  } else {
+    stablePass(H, work.order, work.dest, n, work);
+    stablePass(K, work.dest, work.order, n, work);
+    stablePass(L, work.order, work.dest, n, work);
   }
   gather(H, work.dest, n, work.whole);
   gather(K, work.dest, n, work.whole);

@@ -81,7 +81,8 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
 
 // stanin, then the three sxis passes (H, K, L, ...), (K, L, H, ...), (L, H, K, ...) that leave
 // the list ordered by l, then k, then h, ties in input order; the float arrays are moved with
-// their reflection. The form without SortWork takes its own storage for the call.
+// their reflection. The form without SortWork takes its own storage for the call. Storage
+// that cannot be had throws std::bad_alloc: the caller decides how the run ends.
 void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
                   std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
                   std::span<float> P, const suite::CrystalArray& A, SortWork& work);
