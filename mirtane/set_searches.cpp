@@ -1,5 +1,6 @@
 #include "mirtane/set_searches.hpp"
 
+#include <new>
 #include <span>
 
 #include "foundation/parallel.hpp"
@@ -41,11 +42,15 @@ void directSearches(const Run& run, std::vector<OriginSearchResult>& results) {
   std::vector<char> storageFailed(results.size(), 0);
   suite::parallelFor(run.NF, [&](int32_t j) {
     thread_local std::vector<float> FA;
-    comparisonWeights(run, j + 1, FA);
-    const SetOnReference s = setOnReference(run, j + 1, FA);
     OriginSearchResult& D = results[static_cast<size_t>(j)];
-    storageFailed[static_cast<size_t>(j)] =
-        !sxos(s.NREF, run.LY, s.IH, s.IK, s.IL, s.ET, s.PA, s.PT, s.FA, run.A, D);
+    try {
+      comparisonWeights(run, j + 1, FA);
+      const SetOnReference s = setOnReference(run, j + 1, FA);
+      storageFailed[static_cast<size_t>(j)] =
+          !sxos(s.NREF, run.LY, s.IH, s.IK, s.IL, s.ET, s.PA, s.PT, s.FA, run.A, D);
+    } catch (const std::bad_alloc&) {
+      storageFailed[static_cast<size_t>(j)] = 1;
+    }
   });
   for (char failed : storageFailed)
     if (failed) suite::fatalEnd(kNotEnoughMemory);
@@ -58,10 +63,16 @@ void fftSearches(Run& run, FftSearchKind kind, std::vector<OriginSearchResult>& 
   std::vector<FftScan> scans(results.size());
   suite::parallelFor(run.NF, [&](int32_t j) {
     thread_local std::vector<float> FA;
-    comparisonWeights(run, j + 1, FA);
-    const SetOnReference s = setOnReference(run, j + 1, FA);
-    scans[static_cast<size_t>(j)] = scanOriginShifts(kind, run.fft, run.A, s.NREF, run.LY, run.MO,
-                                                     s.IH, s.IK, s.IL, s.ET, s.PT, s.PA, s.FA);
+    FftScan& scan = scans[static_cast<size_t>(j)];
+    try {
+      comparisonWeights(run, j + 1, FA);
+      const SetOnReference s = setOnReference(run, j + 1, FA);
+      scan = scanOriginShifts(kind, run.fft, run.A, s.NREF, run.LY, run.MO, s.IH, s.IK, s.IL, s.ET,
+                              s.PT, s.PA, s.FA);
+    } catch (const std::bad_alloc&) {
+      scan.kind = kind;
+      scan.status = FftSearchStatus::noWorkStorage;
+    }
   });
   FftSearchState& state = kind == FftSearchKind::plain ? run.fftState : run.fftccState;
   std::vector<float> FA;
