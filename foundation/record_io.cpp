@@ -1,6 +1,5 @@
 #include "foundation/record_io.hpp"
 
-#include <cerrno>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -11,34 +10,64 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Converts a cleaned decimal text with strtof, with floating-point traps held off so that a
-// value outside the float range reports as unreadable instead of stopping the program.
-std::optional<float> convertReal(const std::string& text) {
-  std::fenv_t env;
-  std::feholdexcept(&env);
-  errno = 0;
+// Converts a cleaned decimal text with strtof. A value that may lie beyond the float range is
+// converted with floating-point traps held off, so that it reports as unreadable instead of
+// stopping the program; below that range no trap that a run enables can fire.
+std::optional<float> convertReal(const std::string& text, bool mayOverflow) {
   char* end = nullptr;
-  const float v = std::strtof(text.c_str(), &end);
-  const bool overflow = std::isinf(v);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetenv(&env);
-  if (end == nullptr || *end != '\0' || overflow) return std::nullopt;
+  float v = 0.0f;
+  if (mayOverflow) {
+    std::fenv_t env;
+    std::feholdexcept(&env);
+    v = std::strtof(text.c_str(), &end);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(&env);
+  } else {
+    v = std::strtof(text.c_str(), &end);
+  }
+  if (end == nullptr || *end != '\0' || std::isinf(v)) return std::nullopt;
   return v;
+}
+
+// Powers of ten that a float holds exactly (5^10 < 2^24).
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int32_t kExactMantissa = 1 << 24;  // every whole number up to this is a float
+
+// The decimal number digits x 10^exponent when a single float operation gives it correctly
+// rounded: the digits and the power of ten are both exact floats, so their product or
+// quotient is rounded once, as strtof rounds the decimal text. Empty otherwise.
+std::optional<float> exactDecimal(int64_t digits, long exponent, bool negative) {
+  if (digits > kExactMantissa || exponent < -10 || exponent > 10) return std::nullopt;
+  const auto m = static_cast<float>(digits);
+  const float v = exponent < 0 ? m / kExactPowersOfTen[-exponent] : m * kExactPowersOfTen[exponent];
+  return negative ? -v : v;
 }
 
 // Parses the Fortran form of a real number without blanks: [sign] digits [. digits]
 // [exponent], the exponent a letter E, D or Q with optional sign, or a sign alone, then digits.
 // With `implied` decimals a number written without a point takes that many digits as fraction.
+// The value is the decimal number correctly rounded to a float (as strtof gives it).
 std::optional<float> parseReal(std::string_view s, int implied) {
   size_t i = 0;
   std::string mantissa;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) mantissa += s[i++];
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    mantissa += s[i++];
+  }
   bool point = false;
   int digits = 0;
+  int64_t value = 0;        // the digits as a whole number, while it stays small
+  long fractionDigits = 0;  // digits after the point
+  long wholeDigits = 0;     // significant digits before the point
   for (; i < s.size(); ++i) {
     if (isDigit(s[i])) {
       mantissa += s[i];
       ++digits;
+      if (value <= kExactMantissa) value = value * 10 + (s[i] - '0');
+      if (point) ++fractionDigits;
+      else if (wholeDigits > 0 || s[i] != '0') ++wholeDigits;
     } else if (s[i] == '.' && !point) {
       mantissa += '.';
       point = true;
@@ -53,17 +82,20 @@ std::optional<float> parseReal(std::string_view s, int implied) {
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') c = s[++i];
     else if (c != '+' && c != '-') return std::nullopt;
     if (i >= s.size()) return std::nullopt;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+    bool negativeExponent = false;
+    if (s[i] == '+' || s[i] == '-') negativeExponent = s[i++] == '-';
     if (i >= s.size()) return std::nullopt;
     for (; i < s.size(); ++i) {
       if (!isDigit(s[i])) return std::nullopt;
       if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
     }
-    if (negative) exponent = -exponent;
+    if (negativeExponent) exponent = -exponent;
   }
   if (!point) exponent -= implied;
-  return convertReal(mantissa + "e" + std::to_string(exponent));
+  if (const auto v = exactDecimal(value, exponent - fractionDigits, negative)) return v;
+  // The value is below 10^(wholeDigits + exponent): from 10^38 on it may pass the float range.
+  const bool mayOverflow = wholeDigits + exponent >= 38;
+  return convertReal(mantissa + "e" + std::to_string(exponent), mayOverflow);
 }
 
 std::optional<int32_t> parseInt(std::string_view s) {

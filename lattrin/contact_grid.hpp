@@ -53,12 +53,15 @@ void mkgrid(ContactGrid& grid, const suite::CrystalArray& A, int32_t LY, suite::
 GridPlanResult mknet(ContactGrid& grid, const suite::CrystalArray& A, suite::CellTrig& D,
                      suite::Printer& out);
 
-// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (GN cleared), and the
-// canonical point of every grid point over all SymOp x centring images.
+// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (GN comes zeroed), and
+// the canonical point of every grid point over all SymOp x centring images, shared over at most
+// `threads` threads. IJ and the failure (the first unmapped point in index order) are the same
+// whatever the thread count.
 GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
-                      int32_t LY, int32_t LV);
+                      int32_t LY, int32_t LV, int32_t threads);
 
-// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure.
+// The whole plan: mkgrid, mknet and mapgrd (on suite::threadCount() threads) in that order,
+// stopping at the first failure.
 GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
                                const suite::CrystalArray& A, int32_t LY, int32_t LV,
                                suite::Printer& out);
