@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/page_advice.hpp"
 #include "foundation/parallel.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
+#include "lattrin/grid_map.hpp"
 
 namespace lattrin {
 namespace {
@@ -26,7 +28,6 @@ using suite::CrystalArray;
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
 constexpr float kPi = 3.141593f;
 constexpr int kNetPoints = 92;
-constexpr float kLayerSlack = 0.001f;   // images within this of the lowest layer still compete
 constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
 constexpr float kLargestRadius = 1.0e6f;         // search radii beyond this are taken as this
 constexpr float kLargestHalfWidth = 16777216.0f;  // 2^24 grid steps
@@ -155,34 +156,6 @@ bool usableAxis(float f, float edge) {
   return std::fabs(f) > 0.0f && std::fabs(f) >= kFlatAxis * std::fabs(edge);
 }
 
-// The canonical index (before the extra-layer offset) of the grid point at (x, y, z): the
-// accepted image in the lowest layer with the smallest y and then x index; LC + 1 when no
-// image reaches layers 0 to N3.
-int64_t canonicalIndex(float x, float y, float z, const ContactGrid& g,
-                       const std::vector<suite::SymOp>& ops,
-                       const std::vector<std::array<float, 3>>& cents, float dz) {
-  const float fN1 = static_cast<float>(g.N1), fN2 = static_cast<float>(g.N2);
-  float bound = static_cast<float>(g.N3) + kLayerSlack;
-  int64_t NN = static_cast<int64_t>(g.LC) + 1;
-  for (const suite::SymOp& op : ops) {
-    const float p1 = op.R[0] * x + op.R[1] * y + op.R[2] * z + op.T[0] + 0.5f;
-    const float p2 = op.R[3] * x + op.R[4] * y + op.R[5] * z + op.T[1] + 0.5f;
-    const float p3 = op.R[6] * x + op.R[7] * y + op.R[8] * z + op.T[2] + 0.5f;
-    for (const auto& v : cents) {
-      const float w = fractional(p3 + v[2] - g.AZ) / dz;
-      if (w > bound) continue;
-      bound = w + kLayerSlack;
-      int64_t ix = suite::nint(fractional(p1 + v[0]) * fN1);
-      int64_t iy = suite::nint(fractional(p2 + v[1]) * fN2);
-      if (ix >= g.N1) ix -= g.N1;
-      if (iy >= g.N2) iy -= g.N2;
-      const int64_t index = (suite::nint(w) * g.N2 + iy) * g.N1 + ix + 1;
-      NN = std::min(NN, index);
-    }
-  }
-  return NN;
-}
-
 // Rows of the grid (one layer, one y index, all N1 points along x) in blocks for the threads
 // that map them: row r is layer r / N2 - N7, y index r mod N2, its points r N1 + 1 .. r N1 + N1.
 struct MapBlocks {
@@ -199,24 +172,22 @@ struct MapBlocks {
   int64_t endRow(int32_t b) const { return std::min(rows, firstRow(b) + rowsPerBlock); }
 };
 
-// Maps the points of rows firstRow .. endRow-1 into IJ, point by point in index order; returns
-// the NN of the first point without an image in layers 0 to N3 (that point and the rest of the
-// rows are left unmapped), 0 when every point was mapped.
-int64_t mapRows(ContactGrid& g, const CellMatrices& F, const std::vector<suite::SymOp>& ops,
-                const std::vector<std::array<float, 3>>& cents, int64_t firstRow, int64_t endRow) {
+// Maps the points of rows firstRow .. endRow-1 into IJ, row by row in index order; returns
+// the NN of the first point without an image in layers 0 to N3 (the rest of the rows are then
+// left unmapped), 0 when every point was mapped.
+int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t endRow) {
   const int64_t layerZero = static_cast<int64_t>(g.N1) * g.N2 * g.N7;
+  std::vector<int64_t> NN(static_cast<size_t>(g.N1));
   int32_t* IJ = g.IJ.v.data();
   for (int64_t r = firstRow; r < endRow; ++r) {
     const auto iz = static_cast<int32_t>(r / g.N2 - g.N7);
     const auto iy = static_cast<int32_t>(r % g.N2);
-    const float z = g.AZ + static_cast<float>(iz) * F(24);
-    const float y = static_cast<float>(iy) * F(23);
+    mapRow(static_cast<float>(iy) * m.dy, g.AZ + static_cast<float>(iz) * m.dz, m, NN.data());
     int32_t* row = IJ + r * g.N1;
     for (int32_t ix = 0; ix < g.N1; ++ix) {
-      const float x = static_cast<float>(ix) * F(22);
-      const int64_t NN = canonicalIndex(x, y, z, g, ops, cents, F(24)) + layerZero;
-      if (NN > g.LC) return NN;
-      row[ix] = static_cast<int32_t>(NN);
+      const int64_t canonical = NN[static_cast<size_t>(ix)] + layerZero;
+      if (canonical > g.LC) return canonical;
+      row[ix] = static_cast<int32_t>(canonical);
     }
   }
   return 0;
@@ -405,6 +376,7 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   try {
     grid.IJ = suite::Column<int32_t>(grid.LC);
     grid.GN = suite::Column<float>(grid.LC);
+    suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
   } catch (const std::bad_alloc&) {
     grid.IJ = {};
     grid.GN = {};
@@ -415,11 +387,18 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
   F(25) = grid.AZ;
 
+  GridImages m;
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  std::vector<suite::SymOp> ops;
-  std::vector<std::array<float, 3>> cents;
-  for (int32_t i = 1; i <= e.nsym; ++i) ops.push_back(A.symOp(i));
-  for (int32_t k = 1; k <= e.ncen; ++k) cents.push_back(centringAt(A, LY, k));
+  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
+  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
+  m.N1 = grid.N1;
+  m.N2 = grid.N2;
+  m.N3 = grid.N3;
+  m.LC = grid.LC;
+  m.AZ = grid.AZ;
+  m.dx = F(22);
+  m.dy = F(23);
+  m.dz = F(24);
 
   // Blocks of whole rows, mapped in any order; the first failing point in index order decides
   // the failure, so a block after one that failed need not be mapped.
@@ -428,7 +407,7 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   std::atomic<int32_t> firstFailingBlock{blocks.count};
   suite::parallelFor(blocks.count, threads, [&](int32_t b) {
     if (b > firstFailingBlock.load(std::memory_order_relaxed)) return;
-    const int64_t NN = mapRows(grid, F, ops, cents, blocks.firstRow(b), blocks.endRow(b));
+    const int64_t NN = mapRows(grid, m, blocks.firstRow(b), blocks.endRow(b));
     if (NN == 0) return;
     failingNN[static_cast<size_t>(b)] = NN;
     int32_t seen = firstFailingBlock.load(std::memory_order_relaxed);
