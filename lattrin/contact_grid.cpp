@@ -172,10 +172,10 @@ struct MapBlocks {
   int64_t endRow(int32_t b) const { return std::min(rows, firstRow(b) + rowsPerBlock); }
 };
 
-// Maps the points of rows firstRow .. endRow-1 into IJ, row by row in index order; returns
-// the NN of the first point without an image in layers 0 to N3 (the rest of the rows are then
-// left unmapped), 0 when every point was mapped.
-int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t endRow) {
+// Maps the points of rows firstRow .. endRow-1 into IJ (when `store`), row by row in index
+// order; returns the NN of the first point without an image in layers 0 to N3 (the rest of the
+// rows are then left unmapped), 0 when every point was mapped.
+int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t endRow, bool store) {
   const int64_t layerZero = static_cast<int64_t>(g.N1) * g.N2 * g.N7;
   std::vector<int64_t> NN(static_cast<size_t>(g.N1));
   int32_t* IJ = g.IJ.v.data();
@@ -187,7 +187,7 @@ int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t e
     for (int32_t ix = 0; ix < g.N1; ++ix) {
       const int64_t canonical = NN[static_cast<size_t>(ix)] + layerZero;
       if (canonical > g.LC) return canonical;
-      row[ix] = static_cast<int32_t>(canonical);
+      if (store) row[ix] = static_cast<int32_t>(canonical);
     }
   }
   return 0;
@@ -368,7 +368,7 @@ GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suit
 }
 
 GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A, int32_t LY,
-                      int32_t LV, int32_t threads) {
+                      int32_t LV, int32_t threads, MapUse use) {
   const int64_t LC = gridPointCount(grid);
   if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
@@ -376,7 +376,8 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   try {
     grid.IJ = suite::Column<int32_t>(grid.LC);
     grid.GN = suite::Column<float>(grid.LC);
-    suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
+    if (use == MapUse::searched)
+      suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
   } catch (const std::bad_alloc&) {
     grid.IJ = {};
     grid.GN = {};
@@ -407,7 +408,8 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   std::atomic<int32_t> firstFailingBlock{blocks.count};
   suite::parallelFor(blocks.count, threads, [&](int32_t b) {
     if (b > firstFailingBlock.load(std::memory_order_relaxed)) return;
-    const int64_t NN = mapRows(grid, m, blocks.firstRow(b), blocks.endRow(b));
+    const int64_t NN =
+        mapRows(grid, m, blocks.firstRow(b), blocks.endRow(b), use == MapUse::searched);
     if (NN == 0) return;
     failingNN[static_cast<size_t>(b)] = NN;
     int32_t seen = firstFailingBlock.load(std::memory_order_relaxed);
@@ -420,12 +422,12 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
 }
 
 GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
-                               const CrystalArray& A, int32_t LY, int32_t LV,
-                               suite::Printer& out) {
+                               const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out,
+                               MapUse use) {
   mkgrid(grid, A, LY, out);
   const GridPlanResult net = mknet(grid, A, D, out);
   if (!net.ok()) return net;
-  return mapgrd(grid, F, A, LY, LV, suite::threadCount());
+  return mapgrd(grid, F, A, LY, LV, suite::threadCount(), use);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {

@@ -376,6 +376,38 @@ TEST(ContactGridPlan, MapIsTheSameOnOneThreadAndOnSeveral) {
   }
 }
 
+TEST(ContactGridPlan, MapOnlyCheckedLeavesIJZeroAndFindsTheSameFailure) {
+  Crystal x;
+  planCrystal(x, {43, 56, 80, 90, 90, 90}, "C 2 2 21");
+  ContactGrid grid = x.grid;
+  grid.IJ = {};
+  grid.GN = {};
+  CellMatrices F = x.F;
+  FloatingPointTraps traps;
+  ASSERT_TRUE(mapgrd(grid, F, x.A, x.LY, x.LV, 3, MapUse::checkedOnly).ok());
+  EXPECT_EQ(grid.LC, x.grid.LC);
+  EXPECT_EQ(grid.IJ.size(), grid.LC);
+  EXPECT_TRUE(std::all_of(grid.IJ.v.begin(), grid.IJ.v.end(), [](int32_t p) { return p == 0; }));
+  EXPECT_EQ(F.w, x.F.w);
+
+  // The grid without the centring vector of C fails as it does when the map is kept.
+  Crystal y;
+  setCell(y, {20, 20, 20, 90, 90, 90}, false);
+  y.A(20) = -2.0f;
+  y.A.setSymOp(1, suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}});
+  y.A(33) = y.A(34) = y.A(35) = 99.5f;
+  std::string text;
+  suite::Printer out(&text);
+  ContactGrid kept, checked;
+  CellMatrices F1, F2;
+  const GridPlanResult a = planContactGrid(kept, F1, y.D, y.A, 21, 33, out);
+  const GridPlanResult b = planContactGrid(checked, F2, y.D, y.A, 21, 33, out, MapUse::checkedOnly);
+  ASSERT_EQ(a.status, GridPlanStatus::unmappedPoint);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.NN, a.NN);
+  EXPECT_EQ(b.LC, a.LC);
+}
+
 TEST(ContactGridPlan, FailureInLaterBlocksIsTheSameWhateverTheThreadCount) {
   // One operator x + 1/2, y, z + 1/4 on a slab of half the cell without extra layers (5 layers
   // of 1/8): layers 0 to 2 map two layers up, layers 3 and 4 reach beyond the slab. Each layer
