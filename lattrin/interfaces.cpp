@@ -85,16 +85,27 @@ std::string centringLine(const CrystalArray& A, int32_t M) {
   return s;
 }
 
+// The operator and centring lines of every copy (each ending in a newline), written once: a
+// copy's pairs all print the same two lines.
+std::vector<std::string> copyLines(const CrystalArray& A, const CopyLayout& layout, int32_t NS) {
+  std::vector<std::string> lines;
+  if (layout.NPER <= 0 || NS <= layout.NA) return lines;
+  const int32_t copies = layout.copyOf(NS) + 1;
+  lines.reserve(static_cast<size_t>(copies));
+  for (int32_t c = 0; c < copies; ++c) {
+    lines.push_back(operatorLine(A, layout.operatorWord(c)) + '\n' +
+                    centringLine(A, layout.centringWord(c)) + '\n');
+  }
+  return lines;
+}
+
 // One listed pair: its three lines appended to `text`, then the marks on both residues.
-void reportContact(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout, int32_t K,
-                   int32_t J, float Q, std::string& text) {
-  const int32_t c = layout.copyOf(J);
+void reportContact(AtomTable& t, int32_t NS, const CopyLayout& layout,
+                   const std::vector<std::string>& copyText, int32_t K, int32_t J, float Q,
+                   std::string& text) {
   text += contactLine(t, K, J, Q);
   text += '\n';
-  text += operatorLine(A, layout.operatorWord(c));
-  text += '\n';
-  text += centringLine(A, layout.centringWord(c));
-  text += '\n';
+  text += copyText[static_cast<size_t>(layout.copyOf(J))];
   forMarkingWindow(K, NS, [&t](int32_t m) { t.OC(m) = kModelContactMark; });
   forMarkingWindow(J, NS, [&t](int32_t m) { t.OC(m) = kCopyContactMark; });
 }
@@ -146,6 +157,7 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
   const size_t runs = (model.size() + perRun - 1) / perRun;
   const size_t perWave = static_cast<size_t>(suite::threadCount()) * 4;
   std::vector<std::vector<Pair>> found(perWave);
+  const std::vector<std::string> copyText = copyLines(A, layout, NS);
   std::string text;
   for (size_t wave = 0; wave < runs; wave += perWave) {
     const size_t inWave = std::min(perWave, runs - wave);
@@ -164,7 +176,7 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
     for (size_t r = 0; r < inWave; ++r) {
       text.clear();
       for (const Pair& p : found[r])
-        reportContact(t, NS, A, layout, model.entry[p.model], copies.entry[p.copy], p.Q, text);
+        reportContact(t, NS, layout, copyText, model.entry[p.model], copies.entry[p.copy], p.Q, text);
       out.lines(text);
     }
   }
