@@ -37,13 +37,14 @@ cp examples/1tii.pdb tests/data/pdb/1A1F.pdb "$work"/
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-# One timed run: prints "seconds peak-KiB"; output goes to a file in the work folder.
+# One timed run: prints "seconds peak-KiB"; output goes to a file in the work folder. The clock
+# is read without starting a process (bash 5), so only the run and its memory meter count.
 timed() {
   local start end
-  start=$(date +%s%N)
+  start=$EPOCHREALTIME
   /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/out" 2>&1 || true
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000))e-6 $(tail -1 "$work/peak")"
+  end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f", b - a}') $(tail -1 "$work/peak")"
 }
 
 # label, lattrin thread count, structure, then lattrin's options

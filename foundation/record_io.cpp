@@ -1,5 +1,6 @@
 #include "foundation/record_io.hpp"
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -123,29 +124,36 @@ std::string withoutBlanks(std::string_view field) {
 
 std::string stars(int width) { return std::string(static_cast<size_t>(width > 0 ? width : 0), '*'); }
 
-std::string rightAligned(const std::string& s, int width) {
-  if (static_cast<int>(s.size()) > width) return stars(width);
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
-}
-
-// The digits of |value| rounded to `decimals` decimals, halves away from zero, with the point.
-// Empty when the value is too large to be written in any field this suite uses.
-std::string fixedDigits(float value, int decimals) {
-  double scale = 1.0;
-  for (int k = 0; k < decimals; ++k) scale *= 10.0;
-  const double t = std::fabs(static_cast<double>(value)) * scale;  // exact for float and d <= 6
-  if (!(t < 9.0e18)) return {};
-  double whole = std::floor(t);
-  if (t - whole >= 0.5) whole += 1.0;
-  const auto r = static_cast<uint64_t>(whole);
-  const auto divisor = static_cast<uint64_t>(scale);
-  std::string s = std::to_string(r / divisor) + ".";
-  if (decimals > 0) {
-    const std::string frac = std::to_string(r % divisor);
-    s += std::string(static_cast<size_t>(decimals) - frac.size(), '0') + frac;
+// Text built from its last character backwards in a fixed buffer, then right-aligned in a
+// field: no intermediate strings for the numbers that every listing and record writes.
+class FieldText {
+public:
+  void prepend(char c) { *--first_ = c; }
+  // The digits of v, at least one.
+  void prependDigits(uint64_t v) {
+    do {
+      prepend(static_cast<char>('0' + v % 10));
+      v /= 10;
+    } while (v != 0);
   }
-  return s;
-}
+  size_t size() const { return static_cast<size_t>(end() - first_); }
+  const char* begin() const { return first_; }
+  void dropFirst() { ++first_; }
+  // Right-aligned in `width` columns; asterisks when it does not fit.
+  std::string field(int width) const {
+    if (width <= 0 || size() > static_cast<size_t>(width)) return stars(width);
+    std::string out(static_cast<size_t>(width) - size(), ' ');
+    out.append(first_, size());
+    return out;
+  }
+
+private:
+  const char* end() const { return buffer_ + sizeof buffer_; }
+  char buffer_[96];
+  char* first_ = buffer_ + sizeof buffer_;
+};
+
+constexpr int kMostDecimals = 18;  // 10^18 still converts to a 64-bit whole number
 
 }  // namespace
 
@@ -170,17 +178,43 @@ std::optional<int32_t> readFixedInt(std::string_view record, int col, int width)
   return parseInt(s);
 }
 
-std::string formatInt(int64_t value, int width) { return rightAligned(std::to_string(value), width); }
+std::string formatInt(int64_t value, int width) {
+  FieldText t;
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  t.prependDigits(magnitude);
+  if (value < 0) t.prepend('-');
+  return t.field(width);
+}
 
 std::string formatFixed(float value, int width, int decimals) {
-  if (!std::isfinite(value)) return stars(width);
-  std::string digits = fixedDigits(value, decimals);
-  if (digits.empty()) return stars(width);
-  const std::string sign = value < 0.0f ? "-" : "";
+  if (!std::isfinite(value) || decimals > kMostDecimals) return stars(width);
+  decimals = std::max(decimals, 0);
+  // |value| rounded to `decimals` decimals, halves away from zero (exact in double for a float
+  // and the decimals this suite writes).
+  double scale = 1.0;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0;
+  const double t = std::fabs(static_cast<double>(value)) * scale;
+  if (!(t < 9.0e18)) return stars(width);
+  double whole = std::floor(t);
+  if (t - whole >= 0.5) whole += 1.0;
+  const auto r = static_cast<uint64_t>(whole);
+  const auto divisor = static_cast<uint64_t>(scale);
+  FieldText text;
+  uint64_t fraction = r % divisor;
+  for (int k = 0; k < decimals; ++k) {
+    text.prepend(static_cast<char>('0' + fraction % 10));
+    fraction /= 10;
+  }
+  text.prepend('.');
+  text.prependDigits(r / divisor);
+  const bool negative = value < 0.0f;
   // The zero before the point is optional: dropped when the field is too narrow for it.
-  if (static_cast<int>(sign.size() + digits.size()) > width && digits.rfind("0.", 0) == 0)
-    digits.erase(0, 1);
-  return rightAligned(sign + digits, width);
+  if (text.size() + (negative ? 1 : 0) > static_cast<size_t>(std::max(width, 0)) &&
+      text.begin()[0] == '0' && text.begin()[1] == '.')
+    text.dropFirst();
+  if (negative) text.prepend('-');
+  return text.field(width);
 }
 
 // ---- free-format reading ---------------------------------------------------------------------
