@@ -11,4 +11,9 @@ namespace suite {
 // nothing changes. Memory already touched keeps its pages.
 void adviseLargePages(void* data, size_t bytes);
 
+// Brings in, in one request, the memory behind the whole pages of an array that is about to be
+// written throughout, instead of one page fault per page as the writes first touch them. Only
+// advice: nothing changes where the system cannot.
+void prepareForWriting(void* data, size_t bytes);
+
 }  // namespace suite

@@ -179,6 +179,10 @@ int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t e
   const int64_t layerZero = static_cast<int64_t>(g.N1) * g.N2 * g.N7;
   std::vector<int64_t> NN(static_cast<size_t>(g.N1));
   int32_t* IJ = g.IJ.v.data();
+  if (store) {
+    suite::prepareForWriting(IJ + firstRow * g.N1,
+                             static_cast<size_t>((endRow - firstRow) * g.N1) * sizeof(int32_t));
+  }
   for (int64_t r = firstRow; r < endRow; ++r) {
     const auto iz = static_cast<int32_t>(r / g.N2 - g.N7);
     const auto iy = static_cast<int32_t>(r % g.N2);
