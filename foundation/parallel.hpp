@@ -2,6 +2,7 @@
 // writes only its own results, so a run gives the same output whatever the thread count.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -22,5 +23,12 @@ void parallelFor(int32_t count, const std::function<void(int32_t)>& body);
 
 // The same over at most `threads` threads (1 or less: every item on the calling thread).
 void parallelFor(int32_t count, int32_t threads, const std::function<void(int32_t)>& body);
+
+// The threads worth starting, at most `threads`, for `work` units of which each thread should
+// have at least `perThread`: starting a thread costs more than a little work saves.
+inline int32_t threadsFor(int64_t work, int64_t perThread, int32_t threads) {
+  const int64_t worth = perThread > 0 ? work / perThread : threads;
+  return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, worth)));
+}
 
 }  // namespace suite

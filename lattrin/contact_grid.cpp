@@ -431,7 +431,12 @@ GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
   mkgrid(grid, A, LY, out);
   const GridPlanResult net = mknet(grid, A, D, out);
   if (!net.ok()) return net;
-  return mapgrd(grid, F, A, LY, LV, suite::threadCount(), use);
+  // Threads for a few milliseconds of image evaluations each, at most one per processor.
+  constexpr int64_t kImagesPerThread = int64_t{1} << 21;
+  const SymmetryExtent e = symmetryExtent(A, LY, LV);
+  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) * e.nsym * e.ncen;
+  const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
+  return mapgrd(grid, F, A, LY, LV, threads, use);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {

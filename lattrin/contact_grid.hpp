@@ -65,8 +65,8 @@ enum class MapUse { searched, checkedOnly };
 GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
                       int32_t LY, int32_t LV, int32_t threads, MapUse use = MapUse::searched);
 
-// The whole plan: mkgrid, mknet and mapgrd (on suite::threadCount() threads) in that order,
-// stopping at the first failure.
+// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. The
+// map runs on as many threads as its size is worth, at most suite::threadCount().
 GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
                                const suite::CrystalArray& A, int32_t LY, int32_t LV,
                                suite::Printer& out, MapUse use = MapUse::searched);

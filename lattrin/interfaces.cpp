@@ -155,14 +155,17 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
   // A run holds enough pairwise distances to outweigh handing it to a thread.
   const size_t perRun = std::max<size_t>(1, (size_t{1} << 18) / std::max<size_t>(copies.size(), 1));
   const size_t runs = (model.size() + perRun - 1) / perRun;
-  const size_t perWave = static_cast<size_t>(suite::threadCount()) * 4;
+  constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
+  const int64_t pairCount = static_cast<int64_t>(model.size()) * static_cast<int64_t>(copies.size());
+  const int32_t threads = suite::threadsFor(pairCount, kPairsPerThread, suite::threadCount());
+  const size_t perWave = static_cast<size_t>(threads) * 4;
   std::vector<std::vector<Pair>> found(perWave);
   const std::vector<std::string> copyText = copyLines(A, layout, NS);
   std::string text;
   for (size_t wave = 0; wave < runs; wave += perWave) {
     const size_t inWave = std::min(perWave, runs - wave);
     std::atomic<bool> outOfMemory{false};
-    suite::parallelFor(static_cast<int32_t>(inWave), [&](int32_t r) {
+    suite::parallelFor(static_cast<int32_t>(inWave), threads, [&](int32_t r) {
       const size_t first = (wave + static_cast<size_t>(r)) * perRun;
       std::vector<Pair>& pairs = found[static_cast<size_t>(r)];
       pairs.clear();
