@@ -66,7 +66,8 @@ LATTRIN_LANE_HELPER bool none(const IntLanes& mask) {
   return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) == 0;
 }
 
-// nintNonNegative lane by lane.
+// NINT lane by lane of floats from 0 to below 2^31: the whole part, plus one when the rest is a
+// half or more. u - AINT(u) is exact, so this is suite::nint there.
 LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
   const FloatLanes w = whole(u);
   const IndexLanes up = u - w >= 0.5f ? broadcast<IndexLanes>(1u) : broadcast<IndexLanes>(0u);
@@ -74,14 +75,15 @@ LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
 }
 
 // Lanes can be used when every value they form, for accepted and passed-over images alike,
-// converts to a 32-bit integer exactly: operators of small whole rotations and translations,
-// layer positions w below 2^24 and indices below 2^31.
+// converts to a 32-bit integer exactly: rotations of the space-group table (entries 0 and
+// +-1), translations and centring components below 2^10, layer positions w below 2^24 and
+// indices below 2^31. Rows themselves must lie within 2^20 cells (mapRow checks).
 bool lanesFit(const GridImages& m) {
   if (!(m.dz > 0.0f) || m.N1 <= 0 || m.N2 <= 0 || !(m.dx > 0.0f) || !(m.dx <= 1.0f)) return false;
   if (!(std::fabs(m.AZ) <= 1.0f)) return false;
   for (const suite::SymOp& op : m.ops) {
     for (const float r : op.R)
-      if (!(std::fabs(r) <= 16.0f)) return false;
+      if (!(std::fabs(r) <= 1.0f)) return false;
     for (const float t : op.T)
       if (!(std::fabs(t) <= 1024.0f)) return false;
   }
@@ -166,7 +168,8 @@ int64_t canonicalIndex(float x, float y, float z, const GridImages& m) {
 }
 
 void mapRow(float y, float z, const GridImages& m, int64_t* NN) {
-  if (!lanesFit(m)) {
+  constexpr float kLanesReach = 1048576.0f;  // 2^20 cells
+  if (!lanesFit(m) || !(std::fabs(y) < kLanesReach) || !(std::fabs(z) < kLanesReach)) {
     for (int32_t ix = 0; ix < m.N1; ++ix)
       NN[ix] = canonicalIndex(static_cast<float>(ix) * m.dx, y, z, m);
     return;
