@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/words.hpp"
+
 namespace suite {
 
 inline constexpr int32_t kCrystalWordsModel = 100000;  // A in lattrin and bourvel
@@ -24,7 +26,7 @@ struct SymOp {
 // A(1..n) of 32-bit floats. A(2..7) cell, A(8..13) direct and A(14..19) reciprocal metric,
 // A(20) lattice code, SymOp blocks from A(21) (the i-th at A(12i+9)), centring vectors behind.
 struct CrystalArray {
-  std::vector<float> w;
+  std::vector<float, ZeroedAllocator<float>> w;
   explicit CrystalArray(int32_t words = kCrystalWordsModel) : w(static_cast<size_t>(words)) {}
   float& operator()(int32_t i) { return w[static_cast<size_t>(i - 1)]; }
   float operator()(int32_t i) const { return w[static_cast<size_t>(i - 1)]; }

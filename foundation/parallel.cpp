@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace suite {
 
@@ -18,23 +24,45 @@ int32_t threadCount() {
     const auto [ptr, ec] = std::from_chars(text, end, n);
     if (ec == std::errc() && ptr == end && n >= 1) return std::min(n, kMostThreads);
   }
-  const unsigned hardware = std::thread::hardware_concurrency();
+  unsigned hardware = std::thread::hardware_concurrency();
+#ifdef __linux__
+  // The processors this process may run on, when it has been given fewer than the machine's.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    hardware = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
   return hardware == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(hardware, kMostThreads));
 }
 
 void parallelFor(int32_t count, const std::function<void(int32_t)>& body) {
-  const int32_t threads = std::min(threadCount(), count);
+  parallelFor(count, threadCount(), body);
+}
+
+void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(int32_t)>& body) {
+  const int32_t threads = std::min(threadLimit, count);
   if (threads <= 1) {
     for (int32_t i = 0; i < count; ++i) body(i);
     return;
   }
-  std::atomic<int32_t> nextItem{0};
+  // Helpers compute under the caller's floating-point environment (rounding, enabled traps).
+  std::fenv_t environment;
+  std::fegetenv(&environment);
+  std::atomic<int64_t> nextItem{0};
   const auto work = [&] {
-    for (int32_t i = nextItem++; i < count; i = nextItem++) body(i);
+    for (int64_t i = nextItem++; i < count; i = nextItem++) body(static_cast<int32_t>(i));
   };
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
-  for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  for (int32_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&] {
+        std::fesetenv(&environment);
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;  // no further thread to be had: the threads already running share the items
+    }
+  }
   work();
   for (auto& h : helpers) h.join();
 }

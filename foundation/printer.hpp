@@ -24,6 +24,12 @@ public:
     }
   }
   void line(const FreeLine& l) { line(l.str()); }
+  // A block of whole lines, each ending in a newline, written at once (one write where the
+  // output is line-buffered).
+  void lines(std::string_view block) {
+    if (sink_ != nullptr) sink_->append(block);
+    else std::fwrite(block.data(), 1, block.size(), file_);
+  }
   void blank() { line(""); }
 
 private:

@@ -1,5 +1,6 @@
 #include "foundation/record_io.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cfenv>
@@ -12,34 +13,64 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Converts a cleaned decimal text with strtof, with floating-point traps held off so that a
-// value outside the float range reports as unreadable instead of stopping the program.
-std::optional<float> convertReal(const std::string& text) {
-  std::fenv_t env;
-  std::feholdexcept(&env);
-  errno = 0;
+// Converts a cleaned decimal text with strtof. A value that may lie beyond the float range is
+// converted with floating-point traps held off, so that it reports as unreadable instead of
+// stopping the program; below that range no trap that a run enables can fire.
+std::optional<float> convertReal(const std::string& text, bool mayOverflow) {
   char* end = nullptr;
-  const float v = std::strtof(text.c_str(), &end);
-  const bool overflow = std::isinf(v);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetenv(&env);
-  if (end == nullptr || *end != '\0' || overflow) return std::nullopt;
+  float v = 0.0f;
+  if (mayOverflow) {
+    std::fenv_t env;
+    std::feholdexcept(&env);
+    v = std::strtof(text.c_str(), &end);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(&env);
+  } else {
+    v = std::strtof(text.c_str(), &end);
+  }
+  if (end == nullptr || *end != '\0' || std::isinf(v)) return std::nullopt;
   return v;
+}
+
+// Powers of ten that a float holds exactly (5^10 < 2^24).
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int32_t kExactMantissa = 1 << 24;  // every whole number up to this is a float
+
+// The decimal number digits x 10^exponent when a single float operation gives it correctly
+// rounded: the digits and the power of ten are both exact floats, so their product or
+// quotient is rounded once, as strtof rounds the decimal text. Empty otherwise.
+std::optional<float> exactDecimal(int64_t digits, long exponent, bool negative) {
+  if (digits > kExactMantissa || exponent < -10 || exponent > 10) return std::nullopt;
+  const auto m = static_cast<float>(digits);
+  const float v = exponent < 0 ? m / kExactPowersOfTen[-exponent] : m * kExactPowersOfTen[exponent];
+  return negative ? -v : v;
 }
 
 // Parses the Fortran form of a real number without blanks: [sign] digits [. digits]
 // [exponent], the exponent a letter E, D or Q with optional sign, or a sign alone, then digits.
 // With `implied` decimals a number written without a point takes that many digits as fraction.
+// The value is the decimal number correctly rounded to a float (as strtof gives it).
 std::optional<float> parseReal(std::string_view s, int implied) {
   size_t i = 0;
   std::string mantissa;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) mantissa += s[i++];
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    mantissa += s[i++];
+  }
   bool point = false;
   int digits = 0;
+  int64_t value = 0;        // the digits as a whole number, while it stays small
+  long fractionDigits = 0;  // digits after the point
+  long wholeDigits = 0;     // significant digits before the point
   for (; i < s.size(); ++i) {
     if (isDigit(s[i])) {
       mantissa += s[i];
       ++digits;
+      if (value <= kExactMantissa) value = value * 10 + (s[i] - '0');
+      if (point) ++fractionDigits;
+      else if (wholeDigits > 0 || s[i] != '0') ++wholeDigits;
     } else if (s[i] == '.' && !point) {
       mantissa += '.';
       point = true;
@@ -54,17 +85,20 @@ std::optional<float> parseReal(std::string_view s, int implied) {
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') c = s[++i];
     else if (c != '+' && c != '-') return std::nullopt;
     if (i >= s.size()) return std::nullopt;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+    bool negativeExponent = false;
+    if (s[i] == '+' || s[i] == '-') negativeExponent = s[i++] == '-';
     if (i >= s.size()) return std::nullopt;
     for (; i < s.size(); ++i) {
       if (!isDigit(s[i])) return std::nullopt;
       if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
     }
-    if (negative) exponent = -exponent;
+    if (negativeExponent) exponent = -exponent;
   }
   if (!point) exponent -= implied;
-  return convertReal(mantissa + "e" + std::to_string(exponent));
+  if (const auto v = exactDecimal(value, exponent - fractionDigits, negative)) return v;
+  // The value is below 10^(wholeDigits + exponent): from 10^38 on it may pass the float range.
+  const bool mayOverflow = wholeDigits + exponent >= 38;
+  return convertReal(mantissa + "e" + std::to_string(exponent), mayOverflow);
 }
 
 std::optional<int32_t> parseInt(std::string_view s) {
@@ -92,29 +126,36 @@ std::string withoutBlanks(std::string_view field) {
 
 std::string stars(int width) { return std::string(static_cast<size_t>(width > 0 ? width : 0), '*'); }
 
-std::string rightAligned(const std::string& s, int width) {
-  if (static_cast<int>(s.size()) > width) return stars(width);
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
-}
-
-// The digits of |value| rounded to `decimals` decimals, halves away from zero, with the point.
-// Empty when the value is too large to be written in any field this suite uses.
-std::string fixedDigits(float value, int decimals) {
-  double scale = 1.0;
-  for (int k = 0; k < decimals; ++k) scale *= 10.0;
-  const double t = std::fabs(static_cast<double>(value)) * scale;  // exact for float and d <= 6
-  if (!(t < 9.0e18)) return {};
-  double whole = std::floor(t);
-  if (t - whole >= 0.5) whole += 1.0;
-  const auto r = static_cast<uint64_t>(whole);
-  const auto divisor = static_cast<uint64_t>(scale);
-  std::string s = std::to_string(r / divisor) + ".";
-  if (decimals > 0) {
-    const std::string frac = std::to_string(r % divisor);
-    s += std::string(static_cast<size_t>(decimals) - frac.size(), '0') + frac;
+// Text built from its last character backwards in a fixed buffer, then right-aligned in a
+// field: no intermediate strings for the numbers that every listing and record writes.
+class FieldText {
+public:
+  void prepend(char c) { *--first_ = c; }
+  // The digits of v, at least one.
+  void prependDigits(uint64_t v) {
+    do {
+      prepend(static_cast<char>('0' + v % 10));
+      v /= 10;
+    } while (v != 0);
   }
-  return s;
-}
+  size_t size() const { return static_cast<size_t>(end() - first_); }
+  const char* begin() const { return first_; }
+  void dropFirst() { ++first_; }
+  // Right-aligned in `width` columns; asterisks when it does not fit.
+  std::string field(int width) const {
+    if (width <= 0 || size() > static_cast<size_t>(width)) return stars(width);
+    std::string out(static_cast<size_t>(width) - size(), ' ');
+    out.append(first_, size());
+    return out;
+  }
+
+private:
+  const char* end() const { return buffer_ + sizeof buffer_; }
+  char buffer_[96];
+  char* first_ = buffer_ + sizeof buffer_;
+};
+
+constexpr int kMostDecimals = 18;  // 10^18 still converts to a 64-bit whole number
 
 }  // namespace
 
@@ -139,17 +180,43 @@ std::optional<int32_t> readFixedInt(std::string_view record, int col, int width)
   return parseInt(s);
 }
 
-std::string formatInt(int64_t value, int width) { return rightAligned(std::to_string(value), width); }
+std::string formatInt(int64_t value, int width) {
+  FieldText t;
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  t.prependDigits(magnitude);
+  if (value < 0) t.prepend('-');
+  return t.field(width);
+}
 
 std::string formatFixed(float value, int width, int decimals) {
-  if (!std::isfinite(value)) return stars(width);
-  std::string digits = fixedDigits(value, decimals);
-  if (digits.empty()) return stars(width);
-  const std::string sign = value < 0.0f ? "-" : "";
+  if (!std::isfinite(value) || decimals > kMostDecimals) return stars(width);
+  decimals = std::max(decimals, 0);
+  // |value| rounded to `decimals` decimals, halves away from zero (exact in double for a float
+  // and the decimals this suite writes).
+  double scale = 1.0;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0;
+  const double t = std::fabs(static_cast<double>(value)) * scale;
+  if (!(t < 9.0e18)) return stars(width);
+  double whole = std::floor(t);
+  if (t - whole >= 0.5) whole += 1.0;
+  const auto r = static_cast<uint64_t>(whole);
+  const auto divisor = static_cast<uint64_t>(scale);
+  FieldText text;
+  uint64_t fraction = r % divisor;
+  for (int k = 0; k < decimals; ++k) {
+    text.prepend(static_cast<char>('0' + fraction % 10));
+    fraction /= 10;
+  }
+  text.prepend('.');
+  text.prependDigits(r / divisor);
+  const bool negative = value < 0.0f;
   // The zero before the point is optional: dropped when the field is too narrow for it.
-  if (static_cast<int>(sign.size() + digits.size()) > width && digits.rfind("0.", 0) == 0)
-    digits.erase(0, 1);
-  return rightAligned(sign + digits, width);
+  if (text.size() + (negative ? 1 : 0) > static_cast<size_t>(std::max(width, 0)) &&
+      text.begin()[0] == '0' && text.begin()[1] == '.')
+    text.dropFirst();
+  if (negative) text.prepend('-');
+  return text.field(width);
 }
 
 // ---- free-format reading ---------------------------------------------------------------------

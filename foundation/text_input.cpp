@@ -44,8 +44,8 @@ std::string asRecord(std::string_view line, size_t width) {
 }
 
 void blankControlCharacters(std::string& record) {
-  for (char& c : record)
-    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  // Every character is written back, so the loop runs over many characters at once.
+  for (char& c : record) c = static_cast<unsigned char>(c) < ' ' ? ' ' : c;
 }
 
 }  // namespace suite

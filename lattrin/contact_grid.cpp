@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -9,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/page_advice.hpp"
+#include "foundation/parallel.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
+#include "lattrin/grid_map.hpp"
 
 namespace lattrin {
 namespace {
@@ -24,7 +28,6 @@ using suite::CrystalArray;
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
 constexpr float kPi = 3.141593f;
 constexpr int kNetPoints = 92;
-constexpr float kLayerSlack = 0.001f;   // images within this of the lowest layer still compete
 constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
 constexpr float kLargestRadius = 1.0e6f;         // savpak takes radii beyond this as this
 constexpr float kLargestHalfWidth = 16777216.0f;  // 2^24 grid steps
@@ -153,32 +156,45 @@ bool usableAxis(float f, float edge) {
   return std::fabs(f) > 0.0f && std::fabs(f) >= kFlatAxis * std::fabs(edge);
 }
 
-// The canonical index (before the extra-layer offset) of the grid point at (x, y, z): the
-// accepted image in the lowest layer with the smallest y and then x index; LC + 1 when no
-// image reaches layers 0 to N3.
-int64_t canonicalIndex(float x, float y, float z, const ContactGrid& g,
-                       const std::vector<suite::SymOp>& ops,
-                       const std::vector<std::array<float, 3>>& cents, float dz) {
-  const float fN1 = static_cast<float>(g.N1), fN2 = static_cast<float>(g.N2);
-  float bound = static_cast<float>(g.N3) + kLayerSlack;
-  int64_t NN = static_cast<int64_t>(g.LC) + 1;
-  for (const suite::SymOp& op : ops) {
-    const float p1 = op.R[0] * x + op.R[1] * y + op.R[2] * z + op.T[0] + 0.5f;
-    const float p2 = op.R[3] * x + op.R[4] * y + op.R[5] * z + op.T[1] + 0.5f;
-    const float p3 = op.R[6] * x + op.R[7] * y + op.R[8] * z + op.T[2] + 0.5f;
-    for (const auto& v : cents) {
-      const float w = fractional(p3 + v[2] - g.AZ) / dz;
-      if (w > bound) continue;
-      bound = w + kLayerSlack;
-      int64_t ix = suite::nint(fractional(p1 + v[0]) * fN1);
-      int64_t iy = suite::nint(fractional(p2 + v[1]) * fN2);
-      if (ix >= g.N1) ix -= g.N1;
-      if (iy >= g.N2) iy -= g.N2;
-      const int64_t index = (suite::nint(w) * g.N2 + iy) * g.N1 + ix + 1;
-      NN = std::min(NN, index);
+// Rows of the grid (one layer, one y index, all N1 points along x) in blocks for the threads
+// that map them: row r is layer r / N2 - N7, y index r mod N2, its points r N1 + 1 .. r N1 + N1.
+struct MapBlocks {
+  int64_t rows = 0;
+  int64_t rowsPerBlock = 1;
+  int32_t count = 0;
+  explicit MapBlocks(const ContactGrid& g) {
+    constexpr int64_t kPointsPerBlock = 16384;  // a block outweighs handing it to a thread
+    rows = (static_cast<int64_t>(g.N3) + 2 * static_cast<int64_t>(g.N7)) * g.N2;
+    rowsPerBlock = std::max<int64_t>(1, kPointsPerBlock / std::max<int32_t>(g.N1, 1));
+    count = static_cast<int32_t>((rows + rowsPerBlock - 1) / rowsPerBlock);
+  }
+  int64_t firstRow(int32_t b) const { return b * rowsPerBlock; }
+  int64_t endRow(int32_t b) const { return std::min(rows, firstRow(b) + rowsPerBlock); }
+};
+
+// Maps the points of rows firstRow .. endRow-1 into IJ (when `store`), row by row in index
+// order; returns the NN of the first point without an image in layers 0 to N3 (the rest of the
+// rows are then left unmapped), 0 when every point was mapped.
+int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t endRow, bool store) {
+  const int64_t layerZero = static_cast<int64_t>(g.N1) * g.N2 * g.N7;
+  std::vector<int64_t> NN(static_cast<size_t>(g.N1));
+  int32_t* IJ = g.IJ.v.data();
+  if (store) {
+    suite::prepareForWriting(IJ + firstRow * g.N1,
+                             static_cast<size_t>((endRow - firstRow) * g.N1) * sizeof(int32_t));
+  }
+  for (int64_t r = firstRow; r < endRow; ++r) {
+    const auto iz = static_cast<int32_t>(r / g.N2 - g.N7);
+    const auto iy = static_cast<int32_t>(r % g.N2);
+    mapRow(static_cast<float>(iy) * m.dy, g.AZ + static_cast<float>(iz) * m.dz, m, NN.data());
+    int32_t* row = IJ + r * g.N1;
+    for (int32_t ix = 0; ix < g.N1; ++ix) {
+      const int64_t canonical = NN[static_cast<size_t>(ix)] + layerZero;
+      if (canonical > g.LC) return canonical;
+      if (store) row[ix] = static_cast<int32_t>(canonical);
     }
   }
-  return NN;
+  return 0;
 }
 
 // ---- searches -----------------------------------------------------------------------------
@@ -276,32 +292,45 @@ Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
 }
 
 // Visits the box column by column (outer), row by row, layer by layer (inner), passing each
-// point's squared distance from the image and its canonical point. Layers beyond the extra
-// layers fall outside the grid and are left out; columns and rows wrap around the cell.
+// point's squared distance from the image and its canonical point. Points farther than
+// `reach2` (squared Å) are passed over before their canonical point is looked up. Layers
+// beyond the extra layers fall outside the grid and are left out; columns and rows wrap around
+// the cell. The squared distance is A8 ex² + A9 ey² + A10 ez² + A11 ey ez + A12 ex ez + A13 ex ey
+// summed in that order; the terms that do not change along a column of layers are formed once
+// per column, which leaves every sum and product as it is.
 template <typename Visit>
 void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
-             Visit&& visit) {
+             float reach2, Visit&& visit) {
   const float dx = F(22), dy = F(23), dz = F(24);
   const float A8 = A(8), A9 = A(9), A10 = A(10), A11 = A(11), A12 = A(12), A13 = A(13);
   const int64_t kLow = std::max(b.ck - b.hz, -static_cast<int64_t>(g.N7));
   const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
+  if (kHigh < kLow) return;
+  const auto layers = static_cast<size_t>(kHigh - kLow + 1);
+  std::vector<float> ez(layers), ezz(layers), d2(layers);
+  for (size_t n = 0; n < layers; ++n) {
+    ez[n] = static_cast<float>(kLow + static_cast<int64_t>(n)) * dz - b.ZZ;
+    ezz[n] = A10 * (ez[n] * ez[n]);
+  }
+  const int32_t* IJ = g.IJ.v.data();
+  const int64_t layerPoints = static_cast<int64_t>(g.N2) * g.N1;
   const Span columns = spanAlong(b.ci, b.hx, g.N1, static_cast<float>(b.ci) * dx - b.xi);
   const Span rows = spanAlong(b.cj, b.hy, g.N2, static_cast<float>(b.cj) * dy - b.yi);
-  const int32_t* IJ = g.IJ.v.data();
   for (int64_t i = columns.first; i <= columns.last; ++i) {
     const float ex = static_cast<float>(i) * dx - b.xi;
     const int64_t column = positiveMod(i, g.N1);
     for (int64_t j = rows.first; j <= rows.last; ++j) {
       const float ey = static_cast<float>(j) * dy - b.yi;
       const int64_t row = positiveMod(j, g.N2);
-      for (int64_t k = kLow; k <= kHigh; ++k) {
-        const float ez = static_cast<float>(k) * dz - b.ZZ;
-        const float d2 = A8 * (ex * ex) + A9 * (ey * ey) + A10 * (ez * ez) + A11 * ey * ez +
-                         A12 * ex * ez + A13 * ex * ey;
-        const int64_t index = ((k + g.N7) * g.N2 + row) * g.N1 + column + 1;
-        const int32_t p = IJ[index - 1];
+      const float exy = A8 * (ex * ex) + A9 * (ey * ey);
+      const float cy = A11 * ey, cx = A12 * ex, cxy = A13 * ex * ey;
+      for (size_t n = 0; n < layers; ++n) d2[n] = exy + ezz[n] + cy * ez[n] + cx * ez[n] + cxy;
+      const int64_t first = (kLow + g.N7) * layerPoints + row * g.N1 + column;
+      for (size_t n = 0; n < layers; ++n) {
+        if (d2[n] > reach2) continue;
+        const int32_t p = IJ[first + static_cast<int64_t>(n) * layerPoints];
         if (p < 1 || p > g.LC) continue;
-        visit(d2, static_cast<size_t>(p - 1));
+        visit(d2[n], static_cast<size_t>(p - 1));
       }
     }
   }
@@ -363,7 +392,7 @@ GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suit
 }
 
 GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A, int32_t LY,
-                      int32_t LV) {
+                      int32_t LV, int32_t threads, MapUse use) {
   const int64_t LC = gridPointCount(grid);
   if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
@@ -371,6 +400,8 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   try {
     grid.IJ = suite::Column<int32_t>(grid.LC);
     grid.GN = suite::Column<float>(grid.LC);
+    if (use == MapUse::searched)
+      suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
   } catch (const std::bad_alloc&) {
     grid.IJ = {};
     grid.GN = {};
@@ -381,37 +412,51 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
   F(25) = grid.AZ;
 
+  GridImages m;
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  std::vector<suite::SymOp> ops;
-  std::vector<std::array<float, 3>> cents;
-  for (int32_t i = 1; i <= e.nsym; ++i) ops.push_back(A.symOp(i));
-  for (int32_t k = 1; k <= e.ncen; ++k) cents.push_back(centringAt(A, LY, k));
+  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
+  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
+  m.N1 = grid.N1;
+  m.N2 = grid.N2;
+  m.N3 = grid.N3;
+  m.LC = grid.LC;
+  m.AZ = grid.AZ;
+  m.dx = F(22);
+  m.dy = F(23);
+  m.dz = F(24);
 
-  const int64_t layerZero = static_cast<int64_t>(grid.N1) * grid.N2 * grid.N7;
-  int32_t* IJ = grid.IJ.v.data();
-  int64_t point = 0;
-  for (int32_t iz = -grid.N7; iz < grid.N3 + grid.N7; ++iz) {
-    const float z = grid.AZ + static_cast<float>(iz) * F(24);
-    for (int32_t iy = 0; iy < grid.N2; ++iy) {
-      const float y = static_cast<float>(iy) * F(23);
-      for (int32_t ix = 0; ix < grid.N1; ++ix, ++point) {
-        const float x = static_cast<float>(ix) * F(22);
-        const int64_t NN = canonicalIndex(x, y, z, grid, ops, cents, F(24)) + layerZero;
-        if (NN > grid.LC) return failure(GridPlanStatus::unmappedPoint, NN, LC);
-        IJ[point] = static_cast<int32_t>(NN);
-      }
+  // Blocks of whole rows, mapped in any order; the first failing point in index order decides
+  // the failure, so a block after one that failed need not be mapped.
+  const MapBlocks blocks(grid);
+  std::vector<int64_t> failingNN(static_cast<size_t>(blocks.count), 0);
+  std::atomic<int32_t> firstFailingBlock{blocks.count};
+  suite::parallelFor(blocks.count, threads, [&](int32_t b) {
+    if (b > firstFailingBlock.load(std::memory_order_relaxed)) return;
+    const int64_t NN =
+        mapRows(grid, m, blocks.firstRow(b), blocks.endRow(b), use == MapUse::searched);
+    if (NN == 0) return;
+    failingNN[static_cast<size_t>(b)] = NN;
+    int32_t seen = firstFailingBlock.load(std::memory_order_relaxed);
+    while (b < seen && !firstFailingBlock.compare_exchange_weak(seen, b)) {
     }
-  }
+  });
+  for (const int64_t NN : failingNN)
+    if (NN != 0) return failure(GridPlanStatus::unmappedPoint, NN, LC);
   return GridPlanResult{};
 }
 
 GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
-                               const CrystalArray& A, int32_t LY, int32_t LV,
-                               suite::Printer& out) {
+                               const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out,
+                               MapUse use) {
   mkgrid(grid, A, LY, out);
   const GridPlanResult net = mknet(grid, A, D, out);
   if (!net.ok()) return net;
-  return mapgrd(grid, F, A, LY, LV);
+  // Threads for a few milliseconds of image evaluations each, at most one per processor.
+  constexpr int64_t kImagesPerThread = int64_t{1} << 21;
+  const SymmetryExtent e = symmetryExtent(A, LY, LV);
+  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) * e.nsym * e.ncen;
+  const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
+  return mapgrd(grid, F, A, LY, LV, threads, use);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
@@ -437,8 +482,8 @@ bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices
   const bool labelling = RAD >= -0.001f;
   float best = 9999.0f;
   float* GN = grid.GN.v.data();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, [&](float d2, size_t p) {
-    if (radiusTest && d2 > limit) return;
+  const float reach2 = radiusTest ? limit : std::numeric_limits<float>::infinity();
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, reach2, [&](float d2, size_t p) {
     const bool labelled = isLabel(GN[p]);
     if (labelled && d2 < best) {
       best = d2;
@@ -461,7 +506,8 @@ bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
 
   const bool enteredEmpty = !isLabel(G);
   float* GN = grid.GN.v.data();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, [&](float d2, size_t p) {
+  const float all = std::numeric_limits<float>::infinity();
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, all, [&](float d2, size_t p) {
     if (d2 > RAD && !(enteredEmpty && d2 < 1.1f)) return;
     if (isLabel(GN[p])) {
       G = GN[p];

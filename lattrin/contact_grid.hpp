@@ -53,15 +53,23 @@ void mkgrid(ContactGrid& grid, const suite::CrystalArray& A, int32_t LY, suite::
 GridPlanResult mknet(ContactGrid& grid, const suite::CrystalArray& A, suite::CellTrig& D,
                      suite::Printer& out);
 
-// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (GN cleared), and the
-// canonical point of every grid point over all SymOp x centring images.
-GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
-                      int32_t LY, int32_t LV);
+// What the run does with the symmetry map: searches the grid through it, or only needs to
+// know that every grid point has a canonical point (the interface mode reads no grid).
+enum class MapUse { searched, checkedOnly };
 
-// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure.
+// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (GN comes zeroed), and
+// the canonical point of every grid point over all SymOp x centring images, shared over at most
+// `threads` threads. IJ and the failure (the first unmapped point in index order) are the same
+// whatever the thread count. With MapUse::checkedOnly every point is mapped and the failure
+// found as ever, but IJ is left zero, so its memory is never touched.
+GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
+                      int32_t LY, int32_t LV, int32_t threads, MapUse use = MapUse::searched);
+
+// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. The
+// map runs on as many threads as its size is worth, at most suite::threadCount().
 GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
                                const suite::CrystalArray& A, int32_t LY, int32_t LV,
-                               suite::Printer& out);
+                               suite::Printer& out, MapUse use = MapUse::searched);
 
 // The grid failure lines: NN, LC and " NN and LC", then " ** Problem defining grid **".
 void printGridFailure(const GridPlanResult& result, suite::Printer& out);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "foundation/parallel.hpp"
 #include "foundation/pdb_writer.hpp"
 #include "foundation/record_io.hpp"
 #include "lattrin/marking.hpp"
@@ -82,13 +85,27 @@ std::string centringLine(const CrystalArray& A, int32_t M) {
   return s;
 }
 
-// One listed pair: its three lines, then the marks on both residues.
-void reportContact(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout, int32_t K,
-                   int32_t J, float Q, suite::Printer& out) {
-  const int32_t c = layout.copyOf(J);
-  out.line(contactLine(t, K, J, Q));
-  out.line(operatorLine(A, layout.operatorWord(c)));
-  out.line(centringLine(A, layout.centringWord(c)));
+// The operator and centring lines of every copy (each ending in a newline), written once: a
+// copy's pairs all print the same two lines.
+std::vector<std::string> copyLines(const CrystalArray& A, const CopyLayout& layout, int32_t NS) {
+  std::vector<std::string> lines;
+  if (layout.NPER <= 0 || NS <= layout.NA) return lines;
+  const int32_t copies = layout.copyOf(NS) + 1;
+  lines.reserve(static_cast<size_t>(copies));
+  for (int32_t c = 0; c < copies; ++c) {
+    lines.push_back(operatorLine(A, layout.operatorWord(c)) + '\n' +
+                    centringLine(A, layout.centringWord(c)) + '\n');
+  }
+  return lines;
+}
+
+// One listed pair: its three lines appended to `text`, then the marks on both residues.
+void reportContact(AtomTable& t, int32_t NS, const CopyLayout& layout,
+                   const std::vector<std::string>& copyText, int32_t K, int32_t J, float Q,
+                   std::string& text) {
+  text += contactLine(t, K, J, Q);
+  text += '\n';
+  text += copyText[static_cast<size_t>(layout.copyOf(J))];
   forMarkingWindow(K, NS, [&t](int32_t m) { t.OC(m) = kModelContactMark; });
   forMarkingWindow(J, NS, [&t](int32_t m) { t.OC(m) = kCopyContactMark; });
 }
@@ -108,19 +125,62 @@ void blockDistances(const Metric& g, const CaList& copies, size_t first, size_t 
     Q[j] = g.squaredLength(lessWholePart(cx[j] - xk), lessWholePart(cy[j] - yk), lessWholePart(cz[j] - zk));
 }
 
-// Every model CA against every copy CA in table order; each pair below the cut-off is reported
-// in that order.
+// A pair below the cut-off: positions in the model and copy CA lists, and its squared distance.
+struct Pair {
+  uint32_t model, copy;
+  float Q;
+};
+
+// The pairs of model CAs first .. end-1 with every copy CA, in model then copy order.
+void findPairs(const Metric& g, const CaList& model, const CaList& copies, size_t first, size_t end,
+               float cutoff, std::vector<Pair>& pairs) {
+  std::array<float, kSearchBlock> Q{};
+  const size_t n = copies.size();
+  for (size_t k = first; k < end; ++k) {
+    for (size_t start = 0; start < n; start += kSearchBlock) {
+      const size_t count = std::min(kSearchBlock, n - start);
+      blockDistances(g, copies, start, count, model.x[k], model.y[k], model.z[k], Q.data());
+      for (size_t j = 0; j < count; ++j)
+        if (Q[j] < cutoff) pairs.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(start + j), Q[j]});
+    }
+  }
+}
+
+// Every model CA against every copy CA; each pair below the cut-off is reported in table order.
+// Runs of model CAs are searched on all threads, a wave at a time, and their pairs reported in
+// order once the wave is done, so the listing and the marks are those of one thread.
 void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout,
                     const CaList& model, const CaList& copies, float cutoff, suite::Printer& out) {
   const Metric g(A);
-  std::array<float, kSearchBlock> Q{};
-  const size_t n = copies.size();
-  for (size_t k = 0; k < model.size(); ++k) {
-    for (size_t first = 0; first < n; first += kSearchBlock) {
-      const size_t count = std::min(kSearchBlock, n - first);
-      blockDistances(g, copies, first, count, model.x[k], model.y[k], model.z[k], Q.data());
-      for (size_t j = 0; j < count; ++j)
-        if (Q[j] < cutoff) reportContact(t, NS, A, layout, model.entry[k], copies.entry[first + j], Q[j], out);
+  // A run holds enough pairwise distances to outweigh handing it to a thread.
+  const size_t perRun = std::max<size_t>(1, (size_t{1} << 18) / std::max<size_t>(copies.size(), 1));
+  const size_t runs = (model.size() + perRun - 1) / perRun;
+  constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
+  const int64_t pairCount = static_cast<int64_t>(model.size()) * static_cast<int64_t>(copies.size());
+  const int32_t threads = suite::threadsFor(pairCount, kPairsPerThread, suite::threadCount());
+  const size_t perWave = static_cast<size_t>(threads) * 4;
+  std::vector<std::vector<Pair>> found(perWave);
+  const std::vector<std::string> copyText = copyLines(A, layout, NS);
+  std::string text;
+  for (size_t wave = 0; wave < runs; wave += perWave) {
+    const size_t inWave = std::min(perWave, runs - wave);
+    std::atomic<bool> outOfMemory{false};
+    suite::parallelFor(static_cast<int32_t>(inWave), threads, [&](int32_t r) {
+      const size_t first = (wave + static_cast<size_t>(r)) * perRun;
+      std::vector<Pair>& pairs = found[static_cast<size_t>(r)];
+      pairs.clear();
+      try {
+        findPairs(g, model, copies, first, std::min(model.size(), first + perRun), cutoff, pairs);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // handed to the calling thread below
+      }
+    });
+    if (outOfMemory) throw std::bad_alloc();
+    for (size_t r = 0; r < inWave; ++r) {
+      text.clear();
+      for (const Pair& p : found[r])
+        reportContact(t, NS, layout, copyText, model.entry[p.model], copies.entry[p.copy], p.Q, text);
+      out.lines(text);
     }
   }
 }

@@ -2,6 +2,7 @@
 // against reviewed expected files, and the written coordinates against the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -41,6 +42,23 @@ TEST_P(LattrinRealStructure, OutputAndFileMatchTheReviewedOnes) {
   if (!c.writtenName.empty()) {
     ASSERT_TRUE(f.exists(c.writtenName));
     EXPECT_EQ(f.read(c.writtenName), readFile(kData + "/lattrin/" + c.expectedFile));
+  }
+}
+
+TEST_P(LattrinRealStructure, OutputAndFileAreTheSameOnOneThreadAndOnSeveral) {
+  const RunCase& c = GetParam();
+  for (const char* threads : {"SUITE_THREADS=1", "SUITE_THREADS=3"}) {
+    SCOPED_TRACE(threads);
+    ScratchFolder f;
+    f.copyIn(kData + "/pdb/" + c.structure, c.structure);
+    std::vector<std::string> args = c.args;
+    args.push_back(c.structure);
+    const auto r = runProgram(kLattrin, args, f.path(), {threads});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, readFile(kData + "/lattrin/" + c.expectedOut));
+    if (!c.writtenName.empty()) {
+      EXPECT_EQ(f.read(c.writtenName), readFile(kData + "/lattrin/" + c.expectedFile));
+    }
   }
 }
 
@@ -209,3 +227,25 @@ TEST(LattrinInterfaces, EveryListedPairIsARealDistanceToTheStatedImage) {
 }
 
 }  // namespace
+
+// The interface listing of 1tii (712 CAs, six copies) is searched in many runs of model CAs,
+// several waves of them on one thread: listing and symfile stay those of one thread whatever
+// the thread count.
+TEST(LattrinInterfaces, ListingAndSymfileAreTheSameOnOneThreadAndOnSeveral) {
+  std::string out, symfile;
+  for (const char* threads : {"SUITE_THREADS=1", "SUITE_THREADS=2", "SUITE_THREADS=7"}) {
+    SCOPED_TRACE(threads);
+    ScratchFolder f;
+    f.copyIn(kData + "/pdb/1tii.pdb", "1tii.pdb");
+    const auto r = runProgram(kLattrin, {"-i", "1tii.pdb"}, f.path(), {threads});
+    ASSERT_EQ(r.status, 0);
+    if (out.empty()) {
+      out = r.out;
+      symfile = f.read("1tiisym.pdb");
+      EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 40000);
+      continue;
+    }
+    EXPECT_TRUE(r.out == out);
+    EXPECT_TRUE(f.read("1tiisym.pdb") == symfile);
+  }
+}

@@ -59,8 +59,11 @@ private:
   std::filesystem::path path_;
 };
 
+// Runs `program` with `args` in `folder`; `environment` holds NAME=VALUE settings added to the
+// program's environment.
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::filesystem::path& folder) {
+                                const std::filesystem::path& folder,
+                                const std::vector<std::string>& environment = {}) {
   // The captures live outside the folder, which a test may make read-only.
   const ScratchFolder capture;
   const std::string outName = (capture / "stdout").string();
@@ -68,6 +71,7 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);

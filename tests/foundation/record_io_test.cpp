@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fenv.h>
+
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace suite {
@@ -43,6 +50,61 @@ TEST(FixedColumns, RealFieldsFollowTheFortranRules) {
       EXPECT_FLOAT_EQ(*v, c.value);
     }
   }
+}
+
+// The nearest float to a decimal text, as the C library rounds it (the independent reference).
+float nearestFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+TEST(FixedColumns, RealFieldsReadToTheFloatNearestTheirDecimalValue) {
+  // Halfway and near-halfway decimals, the limits of exact float mantissas and powers of ten,
+  // signed zeros, and many coordinate-like texts in a PDB field of 8 columns with 3 decimals.
+  std::vector<std::string> texts = {
+      "0.1",        "-0.1",       "0.3",        "16777216",   "16777217",   "16777218",
+      "-16777217",  "1677721.7",  "8388609.5",  "0.0000001",  "123456789",  "1.23456789",
+      "3.4028235e38", "1e-45",    "1.17549435e-38", "-0.000",  "0.000",     "99999.999",
+      "1e10",       "1e11",       "12345e-10",  "12345e-11",  "4.35",       "-2.675"};
+  uint32_t state = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 1664525u + 1013904223u;
+    const int thousandths = static_cast<int>(state % 2000000u) - 1000000;
+    char field[16];
+    std::snprintf(field, sizeof field, "%8.3f", thousandths / 1000.0);
+    texts.emplace_back(field);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const auto v = readFixedReal(text, 1, static_cast<int>(text.size()), 0);
+    ASSERT_TRUE(v.has_value());
+    const float expected = nearestFloat(text);
+    EXPECT_EQ(std::bit_cast<uint32_t>(*v), std::bit_cast<uint32_t>(expected));
+  }
+}
+
+TEST(FixedColumns, ImpliedDecimalsGiveTheSameFloatAsTheWrittenPoint) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12345", "12.345"}, {"-1", "-0.001"}, {"16777217", "16777.217"}, {"7", "0.007"}};
+  for (const auto& [implied, written] : cases) {
+    SCOPED_TRACE(implied);
+    const auto v = readFixedReal(implied, 1, 10, 3);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(std::bit_cast<uint32_t>(*v), std::bit_cast<uint32_t>(nearestFloat(written)));
+  }
+}
+
+TEST(FixedColumns, ValuesBeyondTheFloatRangeAreUnreadableWhileOverflowTraps) {
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  const auto huge = readFixedReal("3.5e38", 1, 6, 0);
+  const auto negative = readFixedReal("-1000000000000000000000000000000000000000", 1, 41, 0);
+  const auto largest = readFixedReal("3.4028234e38", 1, 12, 0);
+  const auto tiny = readFixedReal("1e-60", 1, 5, 0);
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_FALSE(huge.has_value());
+  EXPECT_FALSE(negative.has_value());
+  ASSERT_TRUE(largest.has_value());
+  EXPECT_EQ(*largest, nearestFloat("3.4028234e38"));
+  ASSERT_TRUE(tiny.has_value());
+  EXPECT_EQ(*tiny, 0.0f);
 }
 
 TEST(FixedColumns, IntegerFields) {

@@ -322,6 +322,133 @@ TEST(ContactGridPlan, FlatCellCannotCarryTheNet) {
   EXPECT_EQ(r.status, GridPlanStatus::cellTooFlat);
 }
 
+// ---- the map on several threads --------------------------------------------------------------
+
+constexpr int32_t kThreadCounts[] = {2, 3, 8};
+
+// The map of a planned grid made again by mapgrd on `threads` threads, into a fresh grid with
+// the same sizes.
+GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellMatrices& F) {
+  grid = ContactGrid{};
+  grid.N1 = x.grid.N1;
+  grid.N2 = x.grid.N2;
+  grid.N3 = x.grid.N3;
+  grid.N7 = x.grid.N7;
+  grid.AZ = x.grid.AZ;
+  grid.ZMAX = x.grid.ZMAX;
+  F = x.F;
+  FloatingPointTraps traps;
+  return mapgrd(grid, F, x.A, x.LY, x.LV, threads);
+}
+
+TEST(ContactGridPlan, MapIsTheSameOnOneThreadAndOnSeveral) {
+  struct Case {
+    const char* symbol;
+    Cell cell;
+  };
+  const Case cases[] = {
+      {"P 1", {30, 34, 40, 80, 95, 105}},
+      {"P 1 21 1", {40, 30, 44, 90, 110, 90}},
+      {"C 2 2 21", {43, 56, 80, 90, 90, 90}},
+      {"P 65 2 2", {40, 40, 90, 90, 90, 120}},
+      {"H 3", {50, 50, 40, 90, 90, 120}},
+      {"I 41", {40, 40, 50, 90, 90, 90}},
+      {"P 21 3", {60, 60, 60, 90, 90, 90}},
+      {"F 2 2 2", {40, 44, 60, 90, 90, 90}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    Crystal x;
+    planCrystal(x, c.cell, c.symbol);
+    ContactGrid serial;
+    CellMatrices serialF;
+    ASSERT_TRUE(remap(x, 1, serial, serialF).ok());
+    ASSERT_GT(serial.LC, 4 * 16384) << "the grid must span several blocks of rows";
+    for (const int32_t threads : kThreadCounts) {
+      SCOPED_TRACE(threads);
+      ContactGrid grid;
+      CellMatrices F;
+      ASSERT_TRUE(remap(x, threads, grid, F).ok());
+      EXPECT_EQ(grid.LC, serial.LC);
+      EXPECT_TRUE(grid.IJ.v == serial.IJ.v);
+      EXPECT_EQ(F.w, serialF.w);
+    }
+  }
+}
+
+TEST(ContactGridPlan, MapOnlyCheckedLeavesIJZeroAndFindsTheSameFailure) {
+  Crystal x;
+  planCrystal(x, {43, 56, 80, 90, 90, 90}, "C 2 2 21");
+  ContactGrid grid = x.grid;
+  grid.IJ = {};
+  grid.GN = {};
+  CellMatrices F = x.F;
+  FloatingPointTraps traps;
+  ASSERT_TRUE(mapgrd(grid, F, x.A, x.LY, x.LV, 3, MapUse::checkedOnly).ok());
+  EXPECT_EQ(grid.LC, x.grid.LC);
+  EXPECT_EQ(grid.IJ.size(), grid.LC);
+  EXPECT_TRUE(std::all_of(grid.IJ.v.begin(), grid.IJ.v.end(), [](int32_t p) { return p == 0; }));
+  EXPECT_EQ(F.w, x.F.w);
+
+  // The grid without the centring vector of C fails as it does when the map is kept.
+  Crystal y;
+  setCell(y, {20, 20, 20, 90, 90, 90}, false);
+  y.A(20) = -2.0f;
+  y.A.setSymOp(1, suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}});
+  y.A(33) = y.A(34) = y.A(35) = 99.5f;
+  std::string text;
+  suite::Printer out(&text);
+  ContactGrid kept, checked;
+  CellMatrices F1, F2;
+  const GridPlanResult a = planContactGrid(kept, F1, y.D, y.A, 21, 33, out);
+  const GridPlanResult b = planContactGrid(checked, F2, y.D, y.A, 21, 33, out, MapUse::checkedOnly);
+  ASSERT_EQ(a.status, GridPlanStatus::unmappedPoint);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.NN, a.NN);
+  EXPECT_EQ(b.LC, a.LC);
+}
+
+TEST(ContactGridPlan, FailureInLaterBlocksIsTheSameWhateverTheThreadCount) {
+  // One operator x + 1/2, y, z + 1/4 on a slab of half the cell without extra layers (5 layers
+  // of 1/8): layers 0 to 2 map two layers up, layers 3 and 4 reach beyond the slab. Each layer
+  // is a block of rows of its own, so a thread may meet the failure of layer 4 before that of
+  // layer 3; the map before the first failure and the failure lines stay those of one thread.
+  Crystal x;
+  setCell(x, {128, 128, 8, 90, 90, 90}, false);
+  x.A(20) = -1.0f;
+  x.A.setSymOp(1, suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.5f, 0, 0.25f}});
+  x.LY = 21;
+  x.LV = 33;
+  x.A(33) = x.A(34) = x.A(35) = 99.5f;
+  x.grid.N1 = x.grid.N2 = 128;
+  x.grid.N3 = 5;
+  x.grid.N7 = 0;
+  x.grid.AZ = 0.0f;
+  x.grid.ZMAX = 0.5f;
+  const int64_t layer = 128 * 128;
+  const int64_t LC = 5 * layer;
+  for (const int32_t threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    ContactGrid grid;
+    CellMatrices F;
+    const GridPlanResult r = remap(x, threads, grid, F);
+    ASSERT_EQ(r.status, GridPlanStatus::unmappedPoint);
+    EXPECT_EQ(r.NN, LC + 1);  // no image accepted below the bound: NN keeps LC + 1
+    EXPECT_EQ(r.LC, LC);
+    for (int64_t p = 1; p <= 3 * layer; ++p) {
+      const PointIndex a = decode(grid, p);
+      const int64_t expected = ((a.iz + 2) * 128 + a.iy) * 128 + (a.ix + 64) % 128 + 1;
+      ASSERT_EQ(grid.IJ(static_cast<int32_t>(p)), expected) << "point " << p;
+    }
+    std::string lines;
+    suite::Printer failure(&lines);
+    printGridFailure(r, failure);
+    std::string expected = " ";
+    expected.append(std::to_string(LC + 1)).append(" ").append(std::to_string(LC));
+    EXPECT_EQ(lines, expected.append(" NN and LC\n  ** Problem defining grid **\n"));
+  }
+}
+
 // ---- searches --------------------------------------------------------------------------------
 
 // A 32 A cube: one grid step is 1 A along every axis, so grid points sit at whole Angstroms.
@@ -606,7 +733,7 @@ TEST_F(GridSearch, ARadiusBeyondTheCellSearchesOnePeriodAtTheNearestPositions) {
     EXPECT_EQ(set(c.at[0], c.at[1], c.at[2], 2.0f, c.RAD), 1.0f);
     EXPECT_NEAR(distance(), c.distance, kDistanceTolerance);
     // A labelling search labels every canonical point of the grid.
-    std::vector<int32_t> canonical = x.grid.IJ.v;
+    std::vector<int32_t> canonical(x.grid.IJ.v.begin(), x.grid.IJ.v.end());
     std::sort(canonical.begin(), canonical.end());
     const auto points = std::unique(canonical.begin(), canonical.end()) - canonical.begin();
     EXPECT_EQ(labelled(), c.RAD > 0.0f ? points : 1);

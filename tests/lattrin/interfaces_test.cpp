@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -20,6 +21,7 @@
 
 #include "foundation/cell.hpp"
 #include "foundation/fixed_text.hpp"
+#include "foundation/parallel.hpp"
 #include "foundation/space_group.hpp"
 #include "foundation/record_io.hpp"
 
@@ -507,6 +509,35 @@ Searched expandAndSearch(const Crystal& c, AtomTable t, float RD) {
   EXPECT_EQ(listContacts(s.t, s.NS, c.A, c.LY, contactCutoff(RD), out), IntfacStatus::done);
   s.contacts = parseContacts(s.printed);
   return s;
+}
+
+TEST(Interfaces, ListingAndMarksAreTheSameOnOneThreadAndOnSeveral) {
+  // 1,500 CAs and four copies: 9 million pairs, searched in many runs and on several threads.
+  const std::vector<Op> ops = {kIdentity,
+                               {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.5f, 0.0f, 0.5f}},
+                               {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.0f, 0.5f, 0.5f}},
+                               {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {0.5f, 0.5f, 0.0f}}};
+  const Crystal c = makeCrystal({90, 90, 90, 90, 90, 90}, ops, kNoCentring);
+  std::vector<Triple> cas;
+  uint32_t state = 11;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  for (int i = 0; i < 1500; ++i) cas.push_back({next(), next(), next()});
+  const AtomTable model = makeModel(residuesAt(cas));
+  const char* previous = std::getenv(suite::kThreadCountVariable);
+  const std::string kept = previous != nullptr ? previous : "";
+  std::vector<Searched> runs;
+  for (const char* threads : {"1", "8"}) {
+    ::setenv(suite::kThreadCountVariable, threads, 1);
+    runs.push_back(expandAndSearch(c, model, 3.5f));
+  }
+  if (previous != nullptr) ::setenv(suite::kThreadCountVariable, kept.c_str(), 1);
+  else ::unsetenv(suite::kThreadCountVariable);
+  EXPECT_GT(runs[0].contacts.size(), 1500u);
+  EXPECT_TRUE(runs[1].printed == runs[0].printed);
+  EXPECT_TRUE(runs[1].t.OC.v == runs[0].t.OC.v);
 }
 
 TEST(Interfaces, EveryCaMeetsItselfInCopyA) {

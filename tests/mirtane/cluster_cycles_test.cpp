@@ -14,6 +14,8 @@
 namespace mirtane {
 namespace {
 
+std::vector<int32_t> values(const suite::Column<int32_t>& c) { return {c.v.begin(), c.v.end()}; }
+
 suite::Column<int32_t> identityOrder(int32_t n) {
   suite::Column<int32_t> IN(n);
   for (int32_t p = 1; p <= n; ++p) IN(p) = p;
@@ -28,12 +30,12 @@ TEST(MirtaneClusterCycles, CombSortOrdersAnyKeysAndNeverExchangesEqualOnes) {
     suite::Column<int32_t> IN = identityOrder(n);
     combSort(IN, 1, n, [&key](int32_t a, int32_t b) { return key[static_cast<size_t>(b)] < key[static_cast<size_t>(a)]; });
     for (int32_t p = 1; p < n; ++p) EXPECT_LE(key[static_cast<size_t>(IN(p))], key[static_cast<size_t>(IN(p + 1))]);
-    std::vector<int32_t> sorted(IN.v);
+    std::vector<int32_t> sorted = values(IN);
     std::sort(sorted.begin(), sorted.end());
     for (int32_t p = 1; p <= n; ++p) EXPECT_EQ(sorted[static_cast<size_t>(p - 1)], p);
     suite::Column<int32_t> same = identityOrder(n);
     combSort(same, 1, n, [](int32_t, int32_t) { return false; });
-    EXPECT_EQ(same.v, identityOrder(n).v);
+    EXPECT_EQ(values(same), values(identityOrder(n)));
   }
 }
 
@@ -41,7 +43,7 @@ TEST(MirtaneClusterCycles, CombSortLeavesPositionsBeforeTheFirstAlone) {
   suite::Column<int32_t> IN = identityOrder(5);
   const float key[] = {0, 5, 4, 3, 2, 1};
   combSort(IN, 3, 5, [&key](int32_t a, int32_t b) { return key[b] < key[a]; });
-  EXPECT_EQ(IN.v, (std::vector<int32_t>{1, 2, 5, 4, 3}));
+  EXPECT_EQ(values(IN), (std::vector<int32_t>{1, 2, 5, 4, 3}));
 }
 
 // A run with NF sets of n reflections in P 21 21 21, figures of merit 0.5, phases 0.
@@ -78,7 +80,7 @@ TEST(MirtaneClusterCycles, SeedOrderByCorrelation) {
   for (int32_t i = 0; i < 4; ++i) run.table.columnF(3)[i] = 33.0f + static_cast<float>(i);
   run.settings.NSEED = 2;
   pkseed(run);
-  EXPECT_EQ(run.stats.IN.v, (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(values(run.stats.IN), (std::vector<int32_t>{2, 3, 1}));
   EXPECT_EQ(run.ref.PT, (std::vector<float>{33.0f, 34.0f, 35.0f, 36.0f}));
 }
 

@@ -1,0 +1,188 @@
+#include "lattrin/grid_map.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/rounding.hpp"
+
+// The lane loops are built a second time for processors with AVX2, chosen when the program
+// starts; both builds compute the same float operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define LATTRIN_LANES_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define LATTRIN_LANES_TARGETS
+#endif
+
+namespace lattrin {
+namespace {
+
+constexpr float kLayerSlack = 0.001f;  // images within this of the lowest layer still compete
+constexpr int kLanes = 64;             // points of a row mapped together
+
+// s - AINT(s), brought into [0, 1) also for s below zero.
+inline float fractional(float s) {
+  const float f = s - std::trunc(s);
+  return f < 0.0f ? f + 1.0f : f;
+}
+
+// ---- lanes: eight points computed together --------------------------------------------------
+
+using FloatLanes = float __attribute__((vector_size(32)));
+using IntLanes = int32_t __attribute__((vector_size(32)));
+using IndexLanes = uint32_t __attribute__((vector_size(32)));
+constexpr int kWidth = 8;                  // points in one set of lanes
+constexpr int kLaneSets = kLanes / kWidth;
+
+// The helpers below are always inlined: eight-lane values never cross a call, so the calling
+// convention for them, which differs between builds with and without AVX, never applies.
+#define LATTRIN_LANE_HELPER [[gnu::always_inline]] inline
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <typename Lanes, typename T>
+LATTRIN_LANE_HELPER Lanes broadcast(T v) {
+  Lanes r;
+  for (int i = 0; i < kWidth; ++i) r[i] = v;
+  return r;
+}
+
+// AINT lane by lane, through the conversion to a 32-bit integer: exact below 2^31.
+LATTRIN_LANE_HELPER FloatLanes whole(const FloatLanes& s) {
+  return __builtin_convertvector(__builtin_convertvector(s, IntLanes), FloatLanes);
+}
+
+// fractional lane by lane: the choice is made on the addend (f + 0 is f, as f is never -0).
+LATTRIN_LANE_HELPER FloatLanes fractional(const FloatLanes& s) {
+  const FloatLanes f = s - whole(s);
+  return f + (f < 0.0f ? broadcast<FloatLanes>(1.0f) : broadcast<FloatLanes>(0.0f));
+}
+
+// No lane of a mask is set.
+LATTRIN_LANE_HELPER bool none(const IntLanes& mask) {
+  uint64_t quarters[4];
+  std::memcpy(quarters, &mask, sizeof quarters);
+  return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) == 0;
+}
+
+// NINT lane by lane of floats from 0 to below 2^31: the whole part, plus one when the rest is a
+// half or more. u - AINT(u) is exact, so this is suite::nint there.
+LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
+  const FloatLanes w = whole(u);
+  const IndexLanes up = u - w >= 0.5f ? broadcast<IndexLanes>(1u) : broadcast<IndexLanes>(0u);
+  return __builtin_convertvector(__builtin_convertvector(w, IntLanes), IndexLanes) + up;
+}
+
+// Lanes can be used when every value they form, for accepted and passed-over images alike,
+// converts to a 32-bit integer exactly: rotations of the space-group table (entries 0 and
+// +-1), translations and centring components below 2^10, layer positions w below 2^24 and
+// indices below 2^31. Rows themselves must lie within 2^20 cells (mapRow checks).
+bool lanesFit(const GridImages& m) {
+  if (!(m.dz > 0.0f) || m.N1 <= 0 || m.N2 <= 0 || !(m.dx > 0.0f) || !(m.dx <= 1.0f)) return false;
+  if (!(std::fabs(m.AZ) <= 1.0f)) return false;
+  for (const suite::SymOp& op : m.ops) {
+    for (const float r : op.R)
+      if (!(std::fabs(r) <= 1.0f)) return false;
+    for (const float t : op.T)
+      if (!(std::fabs(t) <= 1024.0f)) return false;
+  }
+  for (const std::array<float, 3>& v : m.cents)
+    for (const float c : v)
+      if (!(std::fabs(c) <= 1024.0f)) return false;
+  const double layersPerCell = 1.0 / static_cast<double>(m.dz);
+  const double largestIndex = (layersPerCell + 2.0) * m.N1 * m.N2;
+  return layersPerCell < 16777216.0 && largestIndex < 2147483647.0 &&
+         static_cast<double>(m.LC) + 1.0 < 2147483647.0;
+}
+
+// The canonical indices of the kLanes points of one row at x[0 .. kLanes-1]: every image is
+// formed for all lanes at once, and each lane keeps its own bound and smallest index, updated
+// image by image in the order of canonicalIndex with the same float operations. A lane's
+// passed-over images form values that are then not used.
+LATTRIN_LANES_TARGETS
+void mapLanes(const float* x, float y, float z, const GridImages& m, uint32_t* NN) {
+  FloatLanes xs[kLaneSets], p1[kLaneSets], p2[kLaneSets], p3[kLaneSets], bound[kLaneSets];
+  IndexLanes best[kLaneSets];
+  const auto fN1 = broadcast<FloatLanes>(static_cast<float>(m.N1));
+  const auto fN2 = broadcast<FloatLanes>(static_cast<float>(m.N2));
+  const auto N1 = broadcast<IndexLanes>(static_cast<uint32_t>(m.N1));
+  const auto N2 = broadcast<IndexLanes>(static_cast<uint32_t>(m.N2));
+  const auto AZ = broadcast<FloatLanes>(m.AZ), dz = broadcast<FloatLanes>(m.dz);
+  for (int k = 0; k < kLaneSets; ++k) {
+    for (int i = 0; i < kWidth; ++i) xs[k][i] = x[k * kWidth + i];
+    bound[k] = broadcast<FloatLanes>(static_cast<float>(m.N3) + kLayerSlack);
+    best[k] = broadcast<IndexLanes>(static_cast<uint32_t>(m.LC) + 1u);
+  }
+  for (const suite::SymOp& op : m.ops) {
+    const float y1 = op.R[1] * y, z1 = op.R[2] * z;
+    const float y2 = op.R[4] * y, z2 = op.R[5] * z;
+    const float y3 = op.R[7] * y, z3 = op.R[8] * z;
+    for (int k = 0; k < kLaneSets; ++k) {
+      p1[k] = op.R[0] * xs[k] + y1 + z1 + op.T[0] + 0.5f;
+      p2[k] = op.R[3] * xs[k] + y2 + z2 + op.T[1] + 0.5f;
+      p3[k] = op.R[6] * xs[k] + y3 + z3 + op.T[2] + 0.5f;
+    }
+    for (const std::array<float, 3>& v : m.cents) {
+      for (int k = 0; k < kLaneSets; ++k) {
+        const FloatLanes w = fractional(p3[k] + v[2] - AZ) / dz;
+        const IntLanes accepted = (w > bound[k]) == 0;
+        if (none(accepted)) continue;  // every lane passes this image over
+        bound[k] = accepted ? w + kLayerSlack : bound[k];
+        IndexLanes ix = nintNonNegative(fractional(p1[k] + v[0]) * fN1);
+        IndexLanes iy = nintNonNegative(fractional(p2[k] + v[1]) * fN2);
+        ix = ix >= N1 ? ix - N1 : ix;
+        iy = iy >= N2 ? iy - N2 : iy;
+        const IndexLanes index = (nintNonNegative(w) * N2 + iy) * N1 + ix + 1u;
+        best[k] = (accepted & (index < best[k])) ? index : best[k];
+      }
+    }
+  }
+  for (int k = 0; k < kLaneSets; ++k)
+    for (int i = 0; i < kWidth; ++i) NN[k * kWidth + i] = best[k][i];
+}
+
+}  // namespace
+
+int64_t canonicalIndex(float x, float y, float z, const GridImages& m) {
+  const float fN1 = static_cast<float>(m.N1), fN2 = static_cast<float>(m.N2);
+  float bound = static_cast<float>(m.N3) + kLayerSlack;
+  int64_t NN = static_cast<int64_t>(m.LC) + 1;
+  for (const suite::SymOp& op : m.ops) {
+    const float p1 = op.R[0] * x + op.R[1] * y + op.R[2] * z + op.T[0] + 0.5f;
+    const float p2 = op.R[3] * x + op.R[4] * y + op.R[5] * z + op.T[1] + 0.5f;
+    const float p3 = op.R[6] * x + op.R[7] * y + op.R[8] * z + op.T[2] + 0.5f;
+    for (const std::array<float, 3>& v : m.cents) {
+      const float w = fractional(p3 + v[2] - m.AZ) / m.dz;
+      if (w > bound) continue;
+      bound = w + kLayerSlack;
+      int64_t ix = suite::nint(fractional(p1 + v[0]) * fN1);
+      int64_t iy = suite::nint(fractional(p2 + v[1]) * fN2);
+      if (ix >= m.N1) ix -= m.N1;
+      if (iy >= m.N2) iy -= m.N2;
+      const int64_t index = (suite::nint(w) * m.N2 + iy) * m.N1 + ix + 1;
+      NN = std::min(NN, index);
+    }
+  }
+  return NN;
+}
+
+void mapRow(float y, float z, const GridImages& m, int64_t* NN) {
+  constexpr float kLanesReach = 1048576.0f;  // 2^20 cells
+  if (!lanesFit(m) || !(std::fabs(y) < kLanesReach) || !(std::fabs(z) < kLanesReach)) {
+    for (int32_t ix = 0; ix < m.N1; ++ix)
+      NN[ix] = canonicalIndex(static_cast<float>(ix) * m.dx, y, z, m);
+    return;
+  }
+  // Lanes past the row's end repeat its last point; their results are dropped.
+  float x[kLanes];
+  uint32_t lanes[kLanes];
+  for (int32_t first = 0; first < m.N1; first += kLanes) {
+    const int n = static_cast<int>(std::min<int32_t>(kLanes, m.N1 - first));
+    for (int i = 0; i < kLanes; ++i) x[i] = static_cast<float>(first + std::min(i, n - 1)) * m.dx;
+    mapLanes(x, y, z, m, lanes);
+    for (int i = 0; i < n; ++i) NN[first + i] = lanes[i];
+  }
+}
+
+}  // namespace lattrin

@@ -1,0 +1,38 @@
+// The symmetry map of the contact grid point by point: the canonical point of a grid point is
+// the accepted SymOp x centring image in the lowest layer, and within it the one with the
+// smallest y and then x index. mapgrd shares the rows of the grid over the threads; a row is
+// mapped here, many points at a time, each point's images taken in the order of one point.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/crystal.hpp"
+
+namespace lattrin {
+
+// What the map of one grid needs: the SymOp blocks in stored order (identity first), the
+// centring vectors as stored (each component plus 99.5, the zero vector first), the grid sizes
+// and the steps F(22), F(23), F(24).
+struct GridImages {
+  std::vector<suite::SymOp> ops;
+  std::vector<std::array<float, 3>> cents;
+  int32_t N1 = 0, N2 = 0, N3 = 0, LC = 0;
+  float AZ = 0.0f;
+  float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+};
+
+// The canonical index, before the offset of the extra layers, of the grid point at (x, y, z):
+// for each image p = R (x, y, z) + T + 0.5 moved by a centring vector, its layer position w
+// (the fractional part of z - AZ over dz) is passed over when above the bound (N3 + 0.001 at
+// first, then the last accepted w + 0.001), otherwise it proposes the index of its nearest grid
+// point; the smallest proposal wins. LC + 1 when no image was accepted.
+int64_t canonicalIndex(float x, float y, float z, const GridImages& m);
+
+// The canonical indices (as canonicalIndex gives them) of the N1 points of the row at layer
+// position z and y = iy dy, the point ix at x = ix dx, into NN[0 .. N1-1]. The same values as
+// canonicalIndex point by point; many points are computed at once where the processor can.
+void mapRow(float y, float z, const GridImages& m, int64_t* NN);
+
+}  // namespace lattrin
