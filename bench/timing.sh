@@ -10,30 +10,44 @@ measure() {  # folder, command line
 timing_file=$(mktemp)
 
 table_header() {
-  printf '%-46s %9s %9s  %-24s %7s\n' "run" "median s" "peak MB" "yardstick" "ratio"
+  printf '%-46s %9s %9s  %-26s %9s\n' "run" "median s" "peak MB" "yardstick" "ratio"
 }
 
 # A command timed alone: its median wall time and peak memory.
 single_row() {  # label, folder, command
-  local times=() mems=()
+  local times=() mems=() t m
   for _ in $(seq "$runs"); do
     read -r t m < <(measure "$2" "$3")
     times+=("$t"); mems+=("$m")
   done
-  printf '%-46s %9.3f %9.1f  %-24s %7s\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
+  printf '%-46s %9.3f %9.1f  %-26s %9s\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
     "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" "-" "-"
+}
+
+# A command timed alone, its yardstick a number of work units: units per second.
+terms_row() {  # label, folder, command, units
+  local times=() mems=() t m
+  for _ in $(seq "$runs"); do
+    read -r t m < <(measure "$2" "$3")
+    times+=("$t"); mems+=("$m")
+  done
+  local median_time
+  median_time=$(printf '%s\n' "${times[@]}" | median)
+  printf '%-46s %9.3f %9.1f  %-26s %9.2e\n' "$1" "$median_time" \
+    "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" \
+    "$(printf '%.3g' "$4") terms: terms/s" "$(echo "$4 / $median_time" | bc -l)"
 }
 
 # A command and its yardstick in turn, A B A B ...: medians of A, and of the ratios A/B.
 paired_row() {  # label, yardstick label, folder, command, yardstick command
-  local times=() mems=() ratios=() ytimes=()
+  local times=() mems=() ratios=() ytimes=() t m y
   for _ in $(seq "$runs"); do
     read -r t m < <(measure "$3" "$4")
     read -r y _ < <(measure "$3" "$5")
     times+=("$t"); mems+=("$m"); ytimes+=("$y")
     ratios+=("$(echo "$t / ($y + 0.001)" | bc -l)")
   done
-  printf '%-46s %9.3f %9.1f  %-24s %7.2f\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
+  printf '%-46s %9.3f %9.1f  %-26s %9.2f\n' "$1" "$(printf '%s\n' "${times[@]}" | median)" \
     "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" \
     "$2 $(printf '%.3f' "$(printf '%s\n' "${ytimes[@]}" | median)") s" \
     "$(printf '%s\n' "${ratios[@]}" | median)"
