@@ -237,6 +237,7 @@ void runCase(const Program& p, const Case& c) {
 
   if (c.ownCheck) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
     c.ownCheck(f, r);
   } else if (c.status == 0) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -262,6 +263,7 @@ void runCase(const Program& p, const Case& c) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.status == 1) {
       EXPECT_TRUE(r.out.ends_with(c.message)) << r.out;
+      EXPECT_EQ(r.err, "");
     } else {
       EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
     }
