@@ -688,6 +688,12 @@ std::vector<Case> mirtaneCases() {
       Case("EmptyFirstPhaseFile").damaged(emptyFile("fam_01.phs")).fails(1, noReference).planted(),
       Case("IndexOf1e12InTheFirstRecord").damaged(indexOf1e12("fam_01.phs", 1)).fails(1, noReference).planted(),
       Case("EmptyFcfFile").runs({"fam", "-f"}).damaged(emptyFile("fam.fcf")).fails(1, badFcf),
+      Case("FcfFileWithoutReflections")
+          .runs({"fam", "-f"})
+          .damaged(file("fam.fcf", [](const std::string&) { return "data_fam\n_refln_phase_calc\n"; }))
+          .fails(1, between("No reference reflections: the .fcf file holds none within the "
+                            "resolution limit"))
+          .planted(),
       Case("FolderAsCellFile").damaged(fileIs("fam.pda", Input::Kind::folder)).fails(1, kBadCommandLine).planted(),
       Case("FolderAsFcfFile").runs({"fam", "-f"}).damaged(fileIs("fam.fcf", Input::Kind::folder)).fails(1, badFcf),
       Case("UnreadableCellFile")
