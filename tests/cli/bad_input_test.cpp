@@ -8,9 +8,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +70,12 @@ std::map<std::string, std::string> folderState(const ScratchFolder& f) {
   std::map<std::string, std::string> state;
   for (const auto& e : fs::recursive_directory_iterator(f.path())) {
     const std::string name = fs::relative(e.path(), f.path()).string();
-    if (e.is_directory()) state[name] = "(folder)";
+    if (e.is_directory())
+      state[name] = "(folder)";
     else if ((fs::status(e.path()).permissions() & fs::perms::owner_read) == fs::perms::none)
       state[name] = "(unreadable)";
-    else state[name] = readFile(e.path());
+    else
+      state[name] = readFile(e.path());
   }
   return state;
 }
@@ -94,7 +98,8 @@ std::string eachLine(const std::string& text, const std::function<std::string(st
 }
 
 std::string crlf(const std::string& text) {
-  return eachLine(text, [](std::string l) { return l; }, "\r\n");
+  const auto unchanged = [](std::string l) { return l; };
+  return eachLine(text, unchanged, "\r\n");
 }
 
 std::string withoutFinalNewline(std::string text) {
@@ -206,8 +211,10 @@ void expectUnchanged(const std::map<std::string, std::string>& before,
                      const std::map<std::string, std::string>& after) {
   for (const auto& [name, content] : after) {
     const auto was = before.find(name);
-    if (was == before.end()) ADD_FAILURE() << "left behind: " << name;
-    else EXPECT_TRUE(was->second == content) << "changed: " << name;
+    if (was == before.end())
+      ADD_FAILURE() << "left behind: " << name;
+    else
+      EXPECT_TRUE(was->second == content) << "changed: " << name;
   }
   for (const auto& [name, content] : before)
     EXPECT_TRUE(after.contains(name)) << "removed: " << name;
@@ -247,8 +254,9 @@ void runCase(const Program& p, const Case& c) {
     if (c.equivalent) c.equivalent(equal);
     ScratchFolder g;
     writeInputs(g, equal);
-    const auto equalArgs =
-        !c.equivalentArgs.empty() ? c.equivalentArgs : c.sameStdout ? args : p.cleanArgs;
+    const auto equalArgs = !c.equivalentArgs.empty() ? c.equivalentArgs
+                           : c.sameStdout            ? args
+                                                     : p.cleanArgs;
     const ProgramResult clean = runProgram(p.path, equalArgs, g.path());
     ASSERT_EQ(clean.status, 0) << clean.out;
     if (c.sameStdout) {
@@ -292,10 +300,8 @@ const std::string kCellOf1e30 =
     "CRYST1  1.0E+30  105.700  171.600  90.00  90.00 120.00 P 31 2 1     30          ";
 
 // Thirty residues of a real structure with its CRYST1 and SCALE records.
-Inputs modelInputs() { return filesFrom(kData + "/bourvel", {"1tii_d30.pdb"}); }
-
 Inputs lattrinInputs() {
-  Inputs in = modelInputs();
+  Inputs in = filesFrom(kData + "/bourvel", {"1tii_d30.pdb"});
   renameInput(in, "1tii_d30.pdb", kModel);
   return in;
 }
@@ -362,7 +368,11 @@ std::vector<Case> lattrinCases() {
   return {
       // Read as the clean file.
       Case("CrlfLineEnds").damaged(model(pdbCrlf)),
-      Case("CrlfLineEndsInterfaces").runs({"-i", kModel}).damaged(model(pdbCrlf)).writes("modelsym.pdb"),
+      Case("CrlfLineEndsChainContacts").runs({"-cD", "-d8", kModel}).damaged(model(pdbCrlf)),
+      Case("CrlfLineEndsInterfaces")
+          .runs({"-i", kModel})
+          .damaged(model(pdbCrlf))
+          .writes("modelsym.pdb"),
       Case("NoFinalNewline").damaged(model(pdbCut)).sameAs(model(pdbWithoutEnd)),
       Case("LinesPastColumn80").damaged(model(pdbPastColumn80)),
       Case("Tabs").damaged(model(pdbTabs)),
@@ -391,7 +401,10 @@ std::vector<Case> lattrinCases() {
       // Ends with a message.
       Case("EmptyFile").damaged(model(nothing)).fails(1, kBadPdb).planted(),
       Case("OnlyNulBytes").damaged(model(nulBytes)).fails(1, kBadPdb),
-      Case("FolderAsFile").damaged(modelIs(Input::Kind::folder)).fails(1, wrongCommandLine(kModel)).planted(),
+      Case("FolderAsFile")
+          .damaged(modelIs(Input::Kind::folder))
+          .fails(1, wrongCommandLine(kModel))
+          .planted(),
       Case("UnreadableFile")
           .damaged(modelIs(Input::Kind::unreadable))
           .fails(1, wrongCommandLine(kModel))
@@ -401,11 +414,13 @@ std::vector<Case> lattrinCases() {
           .damaged(model([&](const std::string& t) { return withoutLines(cell1e30(t), "SCALE"); }))
           .fails(1, kBadPdb),
       Case("ByteAbove127InACellEdge")
-          .damaged(model([](const std::string& t) { return inColumn(t, "CRYST1", 12, "\xC3\x85"); }))
+          .damaged(
+              model([](const std::string& t) { return inColumn(t, "CRYST1", 12, "\xC3\x85"); }))
           .fails(2, "Read error 2: ")
           .planted(),
       Case("ByteAbove127InACoordinate")
-          .damaged(model([](const std::string& t) { return inColumn(t, "ATOM      7", 33, "\xB0"); }))
+          .damaged(
+              model([](const std::string& t) { return inColumn(t, "ATOM      7", 33, "\xB0"); }))
           .fails(1, wrongCommandLine(kModel))
           .planted(),
       Case("DistanceOf1e30").runs({"-cD", "-d1e30", kModel}).fails(1, kFloatingPointStop).planted(),
@@ -513,7 +528,10 @@ std::vector<Case> bourvelCases() {
           }),
       // Ends with a message.
       Case("EmptyModel").damaged(model(nothing)).fails(1, kBadPdb).planted(),
-      Case("FolderAsModel").damaged(modelIs(Input::Kind::folder)).fails(1, wrongCommandLine(kModel)).planted(),
+      Case("FolderAsModel")
+          .damaged(modelIs(Input::Kind::folder))
+          .fails(1, wrongCommandLine(kModel))
+          .planted(),
       Case("FolderAsSequence")
           .damaged([](Inputs& in) { in[kSeq].kind = Input::Kind::folder; })
           .fails(1, wrongCommandLine(kModel))
@@ -544,9 +562,9 @@ const std::string kBadCommandLine = between("Bad command line or input file(s) n
 // A family of four phase sets with their listing files (the listfile also names a fifth set
 // that is missing), the cell file and the known phases.
 Inputs mirtaneInputs() {
-  return filesFrom(kFamily, {"fam.pda", "fam.ls", "fam.fcf", "fam_01.phs", "fam_01.lst",
-                             "fam_02.phs", "fam_02.lst", "fam_03.phs", "fam_03.lst", "fam_04.phs",
-                             "fam_04.lst"});
+  return filesFrom(kFamily,
+                   {"fam.pda", "fam.ls", "fam.fcf", "fam_01.phs", "fam_01.lst", "fam_02.phs",
+                    "fam_02.lst", "fam_03.phs", "fam_03.lst", "fam_04.phs", "fam_04.lst"});
 }
 
 // `change` applied to every input file whose name ends in one of the suffixes.
@@ -611,7 +629,8 @@ Change deepFolder() {
       const std::string lst = n.substr(0, n.size() - 3) + "lst";
       renameInput(in, lst, kDeepFolder + lst);
     }
-    in["fam.ls"].content = eachLine(in["fam.ls"].content, [](std::string l) { return kDeepFolder + l; });
+    in["fam.ls"].content =
+        eachLine(in["fam.ls"].content, [](std::string l) { return kDeepFolder + l; });
   };
 }
 
@@ -649,8 +668,12 @@ std::vector<Case> mirtaneCases() {
     return pastColumn80(t, " 7 7 7 values past the record are not read");
   };
   const auto tabInCell = [](const std::string& t) { return inColumn(t, "CRYST1", 7, "\t"); };
-  const auto nulInCell = [](const std::string& t) { return inColumn(t, "CRYST1", 7, std::string(1, '\0')); };
-  const auto highBytesFirst = [](const std::string& t) { return "\xC3\x85 r\xE9sum\xE9 \xFF\n" + t; };
+  const auto nulInCell = [](const std::string& t) {
+    return inColumn(t, "CRYST1", 7, std::string(1, '\0'));
+  };
+  const auto highBytesFirst = [](const std::string& t) {
+    return "\xC3\x85 r\xE9sum\xE9 \xFF\n" + t;
+  };
   const auto nulLineFirst = [](const std::string& t) { return std::string(40, '\0') + "\n" + t; };
   const auto cell1e30 = [](const std::string&) {
     return std::string("CRYST1  1.0E+30   50.000   60.000  90.00  90.00  90.00 P 21 21 21\n");
@@ -664,17 +687,28 @@ std::vector<Case> mirtaneCases() {
       Case("CrlfLineEnds").damaged(files(textFiles, crlf)),
       Case("CrlfLineEndsCompareMode").runs({"fam", "-f"}).damaged(files(textFiles, crlf)),
       Case("NoFinalNewline").damaged(files({".pda", ".ls", ".phs", ".lst"}, withoutFinalNewline)),
-      Case("NoFinalNewlineCompareMode").runs({"fam", "-f"}).damaged(files({".fcf", ".phs"}, withoutFinalNewline)),
+      Case("NoFinalNewlineCompareMode")
+          .runs({"fam", "-f"})
+          .damaged(files({".fcf", ".phs"}, withoutFinalNewline)),
       Case("RecordsPastColumn80").damaged(files({".phs", ".lst", ".pda"}, past80)),
       Case("ListfileLinesPastColumn80").damaged(deepFolder()).namesDiffer(),
       Case("Tabs").damaged(both(files({".phs"}, tabSeparated), file("fam.pda", tabInCell))),
-      Case("BytesAbove127").damaged(both(files({".lst", ".pda"}, highBytesFirst), file("fam.ls", highBytesFirst)))
+      Case("BytesAbove127")
+          .damaged(both(files({".lst", ".pda"}, highBytesFirst), file("fam.ls", highBytesFirst)))
           .sameAs(file("fam.ls", highBytesFirst)),
       Case("NulBytes").damaged(both(files({".lst"}, nulLineFirst), file("fam.pda", nulInCell))),
-      Case("NamesWithBlanks").runs({"my fam"}).damaged(blankNames()).namesDiffer().writes("my fam_0.phi"),
+      Case("NamesWithBlanks")
+          .runs({"my fam"})
+          .damaged(blankNames())
+          .namesDiffer()
+          .writes("my fam_0.phi"),
       // A listed phase file that is a folder or cannot be read is passed over like a missing one.
-      Case("FolderAsAPhaseFile").damaged(fileIs("fam_03.phs", Input::Kind::folder)).sameAs(withoutSet3),
-      Case("UnreadablePhaseFile").damaged(fileIs("fam_03.phs", Input::Kind::unreadable)).sameAs(withoutSet3),
+      Case("FolderAsAPhaseFile")
+          .damaged(fileIs("fam_03.phs", Input::Kind::folder))
+          .sameAs(withoutSet3),
+      Case("UnreadablePhaseFile")
+          .damaged(fileIs("fam_03.phs", Input::Kind::unreadable))
+          .sameAs(withoutSet3),
       // An unreadable record ends its set: an index of 1e12 reads as the end of the file.
       Case("IndexOf1e12")
           .damaged(indexOf1e12("fam_02.phs", 200))
@@ -686,16 +720,26 @@ std::vector<Case> mirtaneCases() {
           .fails(1, between("No phase set could be read: no listed phase file opens"))
           .planted(),
       Case("EmptyFirstPhaseFile").damaged(emptyFile("fam_01.phs")).fails(1, noReference).planted(),
-      Case("IndexOf1e12InTheFirstRecord").damaged(indexOf1e12("fam_01.phs", 1)).fails(1, noReference).planted(),
+      Case("IndexOf1e12InTheFirstRecord")
+          .damaged(indexOf1e12("fam_01.phs", 1))
+          .fails(1, noReference)
+          .planted(),
       Case("EmptyFcfFile").runs({"fam", "-f"}).damaged(emptyFile("fam.fcf")).fails(1, badFcf),
       Case("FcfFileWithoutReflections")
           .runs({"fam", "-f"})
-          .damaged(file("fam.fcf", [](const std::string&) { return "data_fam\n_refln_phase_calc\n"; }))
+          .damaged(
+              file("fam.fcf", [](const std::string&) { return "data_fam\n_refln_phase_calc\n"; }))
           .fails(1, between("No reference reflections: the .fcf file holds none within the "
                             "resolution limit"))
           .planted(),
-      Case("FolderAsCellFile").damaged(fileIs("fam.pda", Input::Kind::folder)).fails(1, kBadCommandLine).planted(),
-      Case("FolderAsFcfFile").runs({"fam", "-f"}).damaged(fileIs("fam.fcf", Input::Kind::folder)).fails(1, badFcf),
+      Case("FolderAsCellFile")
+          .damaged(fileIs("fam.pda", Input::Kind::folder))
+          .fails(1, kBadCommandLine)
+          .planted(),
+      Case("FolderAsFcfFile")
+          .runs({"fam", "-f"})
+          .damaged(fileIs("fam.fcf", Input::Kind::folder))
+          .fails(1, badFcf),
       Case("UnreadableCellFile")
           .damaged(fileIs("fam.pda", Input::Kind::unreadable))
           .fails(1, kBadCommandLine)
