@@ -220,6 +220,15 @@ void expectUnchanged(const std::map<std::string, std::string>& before,
     EXPECT_TRUE(after.contains(name)) << "removed: " << name;
 }
 
+// A successful run wrote its output file (compare mode writes none) and nothing else.
+void expectNothingElseWritten(std::map<std::string, std::string> before,
+                              std::map<std::string, std::string> after, const std::string& output) {
+  before.erase(output);
+  after.erase(output);
+  for (const auto& [name, content] : after)
+    EXPECT_TRUE(before.contains(name)) << "left behind: " << name;
+}
+
 bool needsUnreadableFiles(const Inputs& inputs) {
   for (const auto& [name, in] : inputs)
     if (in.kind == Input::Kind::unreadable) return true;
@@ -245,6 +254,7 @@ void runCase(const Program& p, const Case& c) {
   if (c.ownCheck) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
+    expectNothingElseWritten(before, folderState(f), output);
     c.ownCheck(f, r);
   } else if (c.status == 0) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -267,6 +277,7 @@ void runCase(const Program& p, const Case& c) {
     if (f.exists(output)) {
       EXPECT_EQ(f.read(output), g.read(cleanOutput));
     }
+    expectNothingElseWritten(before, folderState(f), output);
   } else {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.status == 1) {
