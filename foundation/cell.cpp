@@ -1,6 +1,7 @@
 #include "foundation/cell.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "foundation/fixed_text.hpp"
@@ -21,11 +22,20 @@ void upperCase(std::string& record) {
 }
 
 
+// The squared edges and twice the product of the edges stay within 32-bit floats (checked in
+// double precision, so an absurd cell is refused before anything overflows).
+bool metricFits(const CrystalArray& A) {
+  const double limit = std::numeric_limits<float>::max();
+  const double a = A(2), b = A(3), c = A(4);
+  return std::fabs(2.0 * a * b * c) < limit && a * a < limit && b * b < limit && c * c < limit;
+}
+
 // Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
 // angle is checked in turn and the words of the pairs before a failing check keep their new
-// values. False when an edge is below 0.1 Å, an angle below 10 degrees, or the angles leave no
-// volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
+// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too long
+// for a 32-bit metric, or the angles leave no volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
 bool metric(CrystalArray& A, CellTrig& D, float& Q) {
+  if (!metricFits(A)) return false;
   const float abc = A(2) * A(3) * A(4);
   for (int i = 0; i < 3; ++i) {
     const float edge = A(2 + i);

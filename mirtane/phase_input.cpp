@@ -235,6 +235,7 @@ void rdfcf(Run& run) {
   r.resize(static_cast<int32_t>(r.IH.size()));
   run.out.blank();
   run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
+  if (r.NREF == 0) suite::fatalEnd(kNoReferenceInFcf);
   try {
     canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
   } catch (const std::bad_alloc&) {
@@ -274,6 +275,7 @@ void rdphs(Run& run) {
   run.NF = NFREAD;
   run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
   if (run.NF == 0) suite::fatalEnd(kNoPhaseSet);
+  if (run.ref.NREF == 0) suite::fatalEnd(kNoReferenceInFirstSet);
 }
 
 }  // namespace mirtane

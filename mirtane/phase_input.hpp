@@ -17,6 +17,11 @@ inline constexpr char kTooManyReflections[] =
     "Too many reflections in one file - increase LD and recompile";
 inline constexpr char kBadFcf[] = "Cannot open .fcf file or bad .fcf format";
 inline constexpr char kNoPhaseSet[] = "No phase set could be read: no listed phase file opens";
+// An empty reference list leaves nothing to compare the sets on.
+inline constexpr char kNoReferenceInFirstSet[] =
+    "No reference reflections: the first phase set holds none within the resolution limit";
+inline constexpr char kNoReferenceInFcf[] =
+    "No reference reflections: the .fcf file holds none within the resolution limit";
 
 // A listfile line names a phase file when it holds ".phs" or ".phi" anywhere.
 bool namesPhaseFile(std::string_view line);

@@ -125,6 +125,11 @@ TEST(Rdcell, EdgeAndAngleChecks) {
       {"    0.090   20.000   30.000  90.00  90.00  90.00", false},
       {"    0.100   20.000   30.000  90.00  90.00  90.00", true},
       {"   10.000   20.000   30.000  90.00  90.00 180.00", false},  // no volume
+      // Edges whose squares or product leave 32-bit floats: no metric can be formed.
+      {"   1.0E19   20.000   30.000  90.00  90.00  90.00", true},
+      {"   2.0E19   20.000   30.000  90.00  90.00  90.00", false},
+      {"  1.0E+30   20.000   30.000  90.00  90.00  90.00", false},
+      {"   1.0E13   1.0E13   1.0E13  90.00  90.00  90.00", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
