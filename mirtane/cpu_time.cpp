@@ -28,10 +28,10 @@ void sxto(CpuTimes& tims, int32_t ICAT, float T) {
 
 void printCpuTimes(const CpuTimes& tims, suite::Printer& out) {
   out.blank();
-  out.line(" " + std::string(78, '='));
+  out.line(std::string(1, ' ').append(78, '='));
   out.blank();
   out.line("       CPU times required in seconds");
-  out.line("       " + std::string(29, '-'));
+  out.line(std::string(7, ' ').append(29, '-'));
   out.line(suite::formatFixed(tims.TSUM(1), 12, 1) + " - Total time");
   out.line(suite::formatFixed(tims.TSUM(2), 12, 1) + " - time for something");
   out.blank();

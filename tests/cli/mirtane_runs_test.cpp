@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -28,9 +27,10 @@ void copyFamily(const std::string& family, const ScratchFolder& f) {
 
 // The run's standard output with its status, the CPU seconds (which vary) masked.
 std::string normalised(const clitest::ProgramResult& r) {
-  static const std::regex total("\n *[0-9.]+ - Total time\n");
-  return std::regex_replace(r.out, total, "\n         T.T - Total time\n") + "status " +
-         std::to_string(r.status) + "\n";
+  std::string out = r.out;
+  const size_t label = out.find(" - Total time\n");
+  if (label != std::string::npos && label >= 12) out.replace(label - 12, 12, "         T.T");
+  return out + "status " + std::to_string(r.status) + "\n";
 }
 
 struct RunCase {

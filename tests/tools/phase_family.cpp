@@ -336,11 +336,12 @@ std::vector<std::string> listingLines(const std::string& name, const PhaseSet& s
   for (float w : set.fom) meanFom += w;
   if (n > 0) meanFom /= n;
   const std::string cc = suite::formatFixed(static_cast<float>(set.cc), 6, 2);
+  const std::string plusses = std::string(1, ' ').append(62, '+');
   return {
       "",
-      " " + std::string(62, '+'),
+      plusses,
       " +  DENSITY MODIFICATION AND TRACING OF ONE TRIAL SUBSTRUCTURE +",
-      " " + std::string(62, '+'),
+      plusses,
       "",
       " Command line parameters: " + name + " -s0.5 -m20 -a3",
       "",
@@ -351,7 +352,7 @@ std::vector<std::string> listingLines(const std::string& name, const PhaseSet& s
               0.2 + 0.5 * meanFom),
       printed(" Estimated mean FOM = %5.3f   Pseudo-free CC = %5.2f %%", meanFom,
               40.0 + 30.0 * meanFom),
-      printed(" Overall CC between native Eobs and Ecalc (from %6d sites) =", sites) + cc + "%",
+      printed(" Overall CC between native Eobs and Ecalc (from %6d sites) =", sites).append(cc).append("%"),
       printed(" %8d Phases written to %s.phs", n, name.c_str()),
       "",
   };
