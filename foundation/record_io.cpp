@@ -173,7 +173,7 @@ void FreeFormatRead::fail(ReadProblem p, const std::string& value) {
   badValue_ = value;
 }
 
-FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
+FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token, bool quoted) {
   for (;;) {
     if (!haveLine_ || pos_ >= line_.size()) {
       if (!next_(line_)) return Token::end;
@@ -192,7 +192,7 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
       return Token::stop;
     } else {
       token.clear();
-      if (c == '\'' || c == '"') {
+      if (quoted && (c == '\'' || c == '"')) {
         ++pos_;
         while (pos_ < line_.size()) {
           if (line_[pos_] == c) {
@@ -222,11 +222,11 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
 }
 
 template <typename T, typename Parse>
-FreeFormatRead& FreeFormatRead::item(T& target, Parse parse) {
+FreeFormatRead& FreeFormatRead::item(T& target, bool quoted, Parse parse) {
   ++item_;
   if (!ok() || stopped_) return *this;
   std::string token;
-  switch (nextToken(token)) {
+  switch (nextToken(token, quoted)) {
     case Token::end: fail(ReadProblem::endOfInput, ""); break;
     case Token::stop: stopped_ = true; break;
     case Token::null: break;
@@ -239,13 +239,13 @@ FreeFormatRead& FreeFormatRead::item(T& target, Parse parse) {
 }
 
 FreeFormatRead& FreeFormatRead::real(float& target) {
-  return item(target, [](const std::string& token) { return parseReal(token, 0); });
+  return item(target, false, [](const std::string& token) { return parseReal(token, 0); });
 }
 
-FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return item(target, parseInt); }
+FreeFormatRead& FreeFormatRead::integer(int32_t& target) { return item(target, false, parseInt); }
 
 FreeFormatRead& FreeFormatRead::text(std::string& target, int width) {
-  return item(target, [width](std::string token) {
+  return item(target, true, [width](std::string token) {
     token.resize(static_cast<size_t>(width), ' ');
     return std::optional<std::string>(std::move(token));
   });

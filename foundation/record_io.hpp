@@ -72,10 +72,12 @@ public:
 
 private:
   enum class Token { value, null, stop, end };
-  Token nextToken(std::string& token);
+  // The next token; `quoted`: a value in quotes is one token (text items only; for a number a
+  // quote is a character like any other, so '1' is not a number).
+  Token nextToken(std::string& token, bool quoted);
   // Takes the next value into `target` with `parse` (an empty result is a bad value).
   template <typename T, typename Parse>
-  FreeFormatRead& item(T& target, Parse parse);
+  FreeFormatRead& item(T& target, bool quoted, Parse parse);
   void fail(ReadProblem p, const std::string& value);
 
   LineSupplier next_;
