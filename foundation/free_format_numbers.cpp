@@ -8,13 +8,18 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
-bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// An optional minus sign, then a digit or a point: from_chars would also take "-inf" and
+// "-nan", which are no Fortran numbers.
+bool startsNumber(std::string_view s) {
+  const size_t i = s.front() == '-' ? 1 : 0;
+  return i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.');
+}
 
 // The plain decimal forms go through from_chars; every other form (a plus sign, a Fortran
 // exponent letter D or Q, an exponent without a letter) through the full Fortran reader.
 // Both round correctly, so a value reads the same on either path.
 bool storeReal(std::string_view s, float& target) {
-  if (startsNumber(s.front())) {
+  if (startsNumber(s)) {
     float v = 0.0f;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc() && end == s.data() + s.size()) {

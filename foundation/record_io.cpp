@@ -145,8 +145,10 @@ std::string formatFixed(float value, int width, int decimals) {
   std::string digits = fixedDigits(value, decimals);
   if (digits.empty()) return stars(width);
   const std::string sign = value < 0.0f ? "-" : "";
-  // The zero before the point is optional: dropped when the field is too narrow for it.
-  if (static_cast<int>(sign.size() + digits.size()) > width && digits.rfind("0.", 0) == 0)
+  // The zero before the point is optional: dropped when the field is too narrow for it, as long
+  // as a digit remains behind the point ("-." would be no number).
+  if (static_cast<int>(sign.size() + digits.size()) > width && digits.rfind("0.", 0) == 0 &&
+      decimals > 0)
     digits.erase(0, 1);
   return rightAligned(sign + digits, width);
 }

@@ -1,6 +1,7 @@
 // Fuzz target: the cell pre-scan of a PDB file (rdcell, with the ends lattrin and bourvel give
 // it) and what both programs make of the cell right after it: the space-group decoding, the
 // centring vectors and the cell matrices. The input is the PDB file.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/cell.hpp"
@@ -9,8 +10,9 @@
 #include "fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static suite::CrystalArray A(suite::kCrystalWordsModel);
+  std::fill(A.w.begin(), A.w.end(), 0.0f);  // as at the start of a program
   const fuzz::InputFile file(data, size);
-  suite::CrystalArray A(suite::kCrystalWordsModel);
   suite::CellTrig D;
   suite::ScaleMatrix PB;
   std::string printed;

@@ -78,7 +78,7 @@ void compare(const uint8_t* data, size_t n, const std::vector<std::string>& line
   FUZZ_CHECK(a.failure.item == b.failure.item);
   FUZZ_CHECK(a.failure.value == b.failure.value);
   FUZZ_CHECK(a.fetched == b.fetched);
-  FUZZ_CHECK(std::memcmp(a.reals.data(), b.reals.data(), n * sizeof(float)) == 0);
+  FUZZ_CHECK(n == 0 || std::memcmp(a.reals.data(), b.reals.data(), n * sizeof(float)) == 0);
   FUZZ_CHECK(a.integers == b.integers);
 }
 

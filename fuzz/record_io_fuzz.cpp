@@ -57,7 +57,7 @@ void fixedWriting(const uint8_t* s) {
   const int width = s[4] % 24, decimals = s[5] % 7;
   const std::string field = suite::formatFixed(value, width, decimals);
   FUZZ_CHECK(field.size() == static_cast<size_t>(width));
-  if (field.find('*') != std::string::npos) return;
+  if (width == 0 || field.find('*') != std::string::npos) return;  // no room for the number
   FUZZ_CHECK(std::isfinite(value));
   const auto back = suite::readFixedReal(field, 1, width, decimals);
   FUZZ_CHECK(back.has_value());
@@ -73,7 +73,8 @@ void integerWriting(const uint8_t* s) {
   const int width = s[8] / 2 % 24;
   const std::string field = suite::formatInt(value, width);
   FUZZ_CHECK(field.size() == static_cast<size_t>(width));
-  if (field.find('*') != std::string::npos || value < INT32_MIN || value > INT32_MAX) return;
+  if (width == 0 || field.find('*') != std::string::npos) return;  // no room for the number
+  if (value < INT32_MIN || value > INT32_MAX) return;
   const auto back = suite::readFixedInt(field, 1, width);
   FUZZ_CHECK(back.has_value() && *back == value);
 }

@@ -75,6 +75,9 @@ TEST(FreeFormatNumbers, ReadsRecordsAsTheGeneralReaderDoes) {
       "-2147483648 0 0 1 1 1",
       "1\t2\t3\t4\t5\t6",                 // tabs separate
       "1 2 3 inf nan 0x10",               // none of these is a Fortran number
+      "1 2 3 '4.5' 0.5 90",               // a quoted value is text, not a number
+      "1 2 3 -inf 0 0", "1 2 3 -nan 0 0", // nor are these, with or without a sign
+      "1 2 3 -infinity 0 0",
       "",
   };
   for (const char* text : texts) {
