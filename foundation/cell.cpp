@@ -1,6 +1,7 @@
 #include "foundation/cell.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "foundation/fixed_text.hpp"
@@ -21,11 +22,22 @@ void upperCase(std::string& record) {
 }
 
 
+// The edges leave the metric finite in 32 bits: each squared edge and twice the product of the
+// three edges (the largest words) stay below the float range. Edges of astronomical size fail
+// like edges below the minimum, before any word is computed, so that no overflow occurs.
+bool metricFits(const CrystalArray& A) {
+  constexpr double kFloatLimit = std::numeric_limits<float>::max();
+  const double a = std::fabs(A(2)), b = std::fabs(A(3)), c = std::fabs(A(4));
+  return a * a < kFloatLimit && b * b < kFloatLimit && c * c < kFloatLimit &&
+         2.0 * a * b * c < kFloatLimit;
+}
+
 // Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
 // angle is checked in turn and the words of the pairs before a failing check keep their new
-// values. False when an edge is below 0.1 Å, an angle below 10 degrees, or the angles leave no
-// volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
+// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too large
+// for a finite metric, or the angles leave no volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
 bool metric(CrystalArray& A, CellTrig& D, float& Q) {
+  if (!metricFits(A)) return false;
   const float abc = A(2) * A(3) * A(4);
   for (int i = 0; i < 3; ++i) {
     const float edge = A(2 + i);

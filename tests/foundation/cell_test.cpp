@@ -125,11 +125,17 @@ TEST(Rdcell, EdgeAndAngleChecks) {
       {"    0.090   20.000   30.000  90.00  90.00  90.00", false},
       {"    0.100   20.000   30.000  90.00  90.00  90.00", true},
       {"   10.000   20.000   30.000  90.00  90.00 180.00", false},  // no volume
+      // Edges whose metric would not be finite in 32 bits: no cell to carry on with.
+      {" 1e30 20 30 90 90 90", false},
+      {" 1e20 0.1 0.1 90 90 90", false},
+      {" 1e13 1e13 1e13 90 90 90", false},
+      {" 1e12 1e12 1e12 90 90 90", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     const Scanned s = scanText("CRYST1" + std::string(c.cell) + " P 1\n");
     EXPECT_EQ(s.scan.cellUsable, c.usable);
+    for (int i = 8; i <= 19 && c.usable; ++i) EXPECT_TRUE(std::isfinite(s.A(i))) << i;
   }
   // The words of the pairs in front of the failing check keep their values.
   const Scanned s = scanText("CRYST1   10.000   20.000   30.000  90.00  90.00   9.90 P 1\n");
