@@ -61,10 +61,10 @@ status=0
 merged=$build/merged/$target
 rm -rf "$merged"
 mkdir -p "$merged"
-"$binary" -merge=1 -use_value_profile=1 -close_fd_mask=1 "$merged" "$corpus" "$work" 2>&1 |
+"$binary" -merge=1 -close_fd_mask=1 "$merged" "$corpus" "$work" 2>&1 |
   grep -E "MERGE-OUTER: [0-9]+ new files" || true
 rm -f "$corpus"/*
 cp "$merged"/* "$corpus"/
 echo "Corpus $corpus: $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
-"$binary" -runs=0 -use_value_profile=1 -close_fd_mask=1 "$corpus" 2>&1 | grep -E "INITED|DONE" || true
+"$binary" -runs=0 -close_fd_mask=1 "$corpus" 2>&1 | grep -E "INITED|DONE" || true
 exit $status
