@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto end = fuzz::untilRunEnd([&] { suite::loadModelOrEnd(file.name(), PB, atoms, out); });
   if (end) FUZZ_CHECK(*end != suite::kStatusSuccess);
   else checkLoaded(atoms);
+  const int32_t loaded = end ? -1 : atoms.NA;
 
   // Label mode: every alternate location, automatic chain letters, the atom label KO.
   suite::ScaleMatrix labelPB;
@@ -39,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   atoms.NV = 0;
   const suite::PdbLoad load =
       suite::pdbinp(file.name(), KE, suite::kMaxAtoms, labelPB, atoms, JD, state, out);
-  if (load.end == suite::PdbLoadEnd::loaded) checkLoaded(atoms);
-  else FUZZ_CHECK(atoms.NA == -1);
+  if (load.end == suite::PdbLoadEnd::loaded) {
+    checkLoaded(atoms);
+    // Label mode takes every record the programs' mode takes, and the other conformers too.
+    FUZZ_CHECK(loaded >= 0 && atoms.NA >= loaded);
+  } else {
+    FUZZ_CHECK(atoms.NA == -1);
+  }
   FUZZ_CHECK(JD == 0);  // no NCS groups outside mode 0
   return 0;
 }
