@@ -57,13 +57,13 @@ status=0
   -artifact_prefix="$artifacts" -print_final_stats=1 ${FUZZ_ARGS:-} || status=$?
 
 # Minimise: the smallest set of inputs, old and new, that keeps every feature, replaces the
-# committed corpus.
+# committed corpus. Inputs named regression_* (each once a finding) always stay, by name.
 merged=$build/merged/$target
 rm -rf "$merged"
 mkdir -p "$merged"
 "$binary" -merge=1 -close_fd_mask=1 "$merged" "$corpus" "$work" 2>&1 |
   grep -E "MERGE-OUTER: [0-9]+ new files" || true
-rm -f "$corpus"/*
+find "$corpus" -maxdepth 1 -type f ! -name 'regression_*' -delete
 cp "$merged"/* "$corpus"/
 echo "Corpus $corpus: $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
 "$binary" -runs=0 -close_fd_mask=1 "$corpus" 2>&1 | grep -E "INITED|DONE" || true
