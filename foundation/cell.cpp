@@ -22,18 +22,21 @@ void upperCase(std::string& record) {
 }
 
 
-// The squared edges and twice the product of the edges stay within 32-bit floats (checked in
-// double precision, so an absurd cell is refused before anything overflows).
+// The edges leave the metric finite in 32 bits: each squared edge and twice the product of the
+// three edges (the largest words) stay below the float range. Edges of astronomical size fail
+// like edges below the minimum, before any word is computed, so that no overflow occurs.
 bool metricFits(const CrystalArray& A) {
-  const double limit = std::numeric_limits<float>::max();
-  const double a = A(2), b = A(3), c = A(4);
-  return std::fabs(2.0 * a * b * c) < limit && a * a < limit && b * b < limit && c * c < limit;
+  constexpr double kFloatLimit = std::numeric_limits<float>::max();
+  const double a = std::fabs(A(2)), b = std::fabs(A(3)), c = std::fabs(A(4));
+  return a * a < kFloatLimit && b * b < kFloatLimit && c * c < kFloatLimit &&
+         2.0 * a * b * c < kFloatLimit;
 }
 
 // Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
 // angle is checked in turn and the words of the pairs before a failing check keep their new
-// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too long
-// for a 32-bit metric, or the angles leave no volume (the reciprocal metric would divide by zero). Q is 1 / (volume term) on success.
+// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too large
+// for a finite metric, or the angles leave no volume (the reciprocal metric would divide by
+// zero). Q is 1 / (volume term) on success.
 bool metric(CrystalArray& A, CellTrig& D, float& Q) {
   if (!metricFits(A)) return false;
   const float abc = A(2) * A(3) * A(4);
@@ -61,6 +64,27 @@ bool metric(CrystalArray& A, CellTrig& D, float& Q) {
   A(18) = W * b * (ca * cg - cb);
   A(19) = W * c * (ca * cb - cg);
   return true;
+}
+
+// The sines and cosines of the cell angles that setupf builds its frame with.
+struct FrameAngles {
+  float ca, sb, cb, sg, cg;
+};
+FrameAngles frameAngles(const CrystalArray& A) {
+  const float ta = kDegree * A(5), tb = kDegree * A(6), tg = kDegree * A(7);
+  return {std::cos(ta), std::sin(tb), std::cos(tb), std::sin(tg), std::cos(tg)};
+}
+
+// setupf can build its frame from the cell: sin beta sin gamma is not zero and the c axis
+// leaves the ab plane (1 - X² above zero), so it takes no square root of a negative number and
+// divides by no zero. Rounding can leave a flat cell (gamma = alpha + beta, say) whose volume
+// term comes out just above zero but that has no such frame.
+bool frameExists(const CrystalArray& A) {
+  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
+  const float sbsg = sb * sg;
+  if (sbsg == 0.0f) return false;
+  const float X = (cb * cg - ca) / sbsg;
+  return 1.0f - X * X > 0.0f;
 }
 
 void presetCrystal(CrystalArray& A) {
@@ -165,15 +189,13 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
   scan.cellUsable = cellTaken && metricEver && !cellFailed;
   for (int i = 2; i <= 4 && scan.cellUsable; ++i)
     scan.cellUsable = A(i) >= kEdgeMinimum && A(i + 3) >= kAngleMinimum;
+  scan.cellUsable = scan.cellUsable && frameExists(A);
   out.line(FreeLine().text("The space group is ").text(scan.KR));
   return scan;
 }
 
 void setupf(CellMatrices& F, const CrystalArray& A) {
-  const float ta = kDegree * A(5), tb = kDegree * A(6), tg = kDegree * A(7);
-  const float ca = std::cos(ta);
-  const float sb = std::sin(tb), cb = std::cos(tb);
-  const float sg = std::sin(tg), cg = std::cos(tg);
+  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
   const float X = (cb * cg - ca) / (sb * sg);
   F(16) = A(2);
   F(17) = A(3) * cg;

@@ -86,8 +86,8 @@ bool storeInteger(std::string_view s, int32_t& target) {
 
 }  // namespace
 
-bool storeNumber(std::string_view value, char quote, const NumberTarget& target) {
-  if (quote != '\0' || value.empty()) return false;  // a quoted value is text, never a number
+bool storeNumber(std::string_view value, const NumberTarget& target) {
+  if (value.empty()) return false;
   if (target.integer != nullptr) return storeInteger(value, *target.integer);
   return storeReal(value, *target.real);
 }

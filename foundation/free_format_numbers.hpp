@@ -29,9 +29,8 @@ ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets);
 
 namespace detail {
 
-// Takes the value text (quoted with `quote`, or '\0') into the target; false when it is not a
-// number of the wanted kind.
-bool storeNumber(std::string_view value, char quote, const NumberTarget& target);
+// Takes the value text into the target; false when it is not a number of the wanted kind.
+bool storeNumber(std::string_view value, const NumberTarget& target);
 
 }  // namespace detail
 
@@ -51,13 +50,13 @@ ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets) 
       }
       std::string_view value;
       char quote = '\0';
-      const auto token = scanner.next(line, value, quote);
+      const auto token = scanner.next(line, value, quote, false);
       if (token == FreeFormatScanner::Token::lineUsedUp) {
         haveLine = false;
         continue;
       }
       if (token == FreeFormatScanner::Token::stop) return {};
-      if (token == FreeFormatScanner::Token::value && !detail::storeNumber(value, quote, target))
+      if (token == FreeFormatScanner::Token::value && !detail::storeNumber(value, target))
         return {ReadProblem::badValue, item, std::string(value)};
       break;
     }

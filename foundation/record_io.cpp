@@ -211,9 +211,10 @@ std::string formatFixed(float value, int width, int decimals) {
   text.prepend('.');
   text.prependDigits(r / divisor);
   const bool negative = value < 0.0f;
-  // The zero before the point is optional: dropped when the field is too narrow for it.
+  // The zero before the point is optional: dropped when the field is too narrow for it, as long
+  // as a digit remains behind the point ("-." would be no number).
   if (text.size() + (negative ? 1 : 0) > static_cast<size_t>(std::max(width, 0)) &&
-      text.begin()[0] == '0' && text.begin()[1] == '.')
+      text.begin()[0] == '0' && text.begin()[1] == '.' && decimals > 0)
     text.dropFirst();
   if (negative) text.prepend('-');
   return text.field(width);
@@ -261,7 +262,7 @@ uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::string_view& value,
-                                                  char& quote) {
+                                                  char& quote, bool quotesDelimit) {
   const size_t size = line.size();
   while (pos_ < size) {
     switch (classOf(line[pos_])) {
@@ -275,7 +276,7 @@ FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::str
       default: break;
     }
     size_t start = pos_, end = pos_;
-    quote = classOf(line[pos_]) == quoteMark ? line[pos_] : '\0';
+    quote = quotesDelimit && classOf(line[pos_]) == quoteMark ? line[pos_] : '\0';
     if (quote != '\0') {
       start = ++pos_;
       while (pos_ < size && !(line[pos_] == quote && (pos_ + 1 >= size || line[pos_ + 1] != quote)))
@@ -315,13 +316,12 @@ FreeFormatRead::Token FreeFormatRead::nextToken(std::string& token) {
     }
     std::string_view value;
     char quote = '\0';
-    switch (scanner_.next(line_, value, quote)) {
+    switch (scanner_.next(line_, value, quote, textItem_)) {
       case FreeFormatScanner::Token::lineUsedUp: haveLine_ = false; break;
       case FreeFormatScanner::Token::null: return Token::null;
       case FreeFormatScanner::Token::stop: return Token::stop;
       case FreeFormatScanner::Token::value:
-        quoted_ = quote != '\0';
-        token = quoted_ ? unquoted(value, quote) : std::string(value);
+        token = quote != '\0' ? unquoted(value, quote) : std::string(value);
         return Token::value;
     }
   }
@@ -345,18 +345,17 @@ FreeFormatRead& FreeFormatRead::item(T& target, Parse parse) {
 }
 
 FreeFormatRead& FreeFormatRead::real(float& target) {
-  return item(target, [this](const std::string& token) {
-    return quoted_ ? std::nullopt : parseReal(token, 0);
-  });
+  textItem_ = false;
+  return item(target, [](const std::string& token) { return parseReal(token, 0); });
 }
 
 FreeFormatRead& FreeFormatRead::integer(int32_t& target) {
-  return item(target, [this](const std::string& token) {
-    return quoted_ ? std::nullopt : parseInt(token);
-  });
+  textItem_ = false;
+  return item(target, parseInt);
 }
 
 FreeFormatRead& FreeFormatRead::text(std::string& target, int width) {
+  textItem_ = true;
   return item(target, [width](std::string token) {
     token.resize(static_cast<size_t>(width), ' ');
     return std::optional<std::string>(std::move(token));

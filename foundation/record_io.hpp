@@ -52,13 +52,15 @@ struct ReadFailure {
 // The values of one free-format read on one line after another: blanks (and TABs) or a comma
 // separate values, two commas enclose an empty (null) value, a slash ends the read. A value in
 // quotes (' or ") may hold blanks, commas and slashes; a doubled quote inside stands for one.
-// A quoted value is text: as a number it is a bad value.
+// Quotes delimit text values only: for a number a quote is a character like any other, so
+// '1' is not a number.
 class FreeFormatScanner {
 public:
   enum class Token { value, null, stop, lineUsedUp };
-  // The next token of `line` from the current position; a value's text (for a quoted value,
-  // the text between the quotes, doubled quotes still doubled, and quote set) in `value`.
-  Token next(std::string_view line, std::string_view& value, char& quote);
+  // The next token of `line` from the current position; a value's text in `value` (with
+  // quotesDelimit, a value in quotes: the text between them, doubled quotes still doubled, and
+  // `quote` set; otherwise `quote` is '\0').
+  Token next(std::string_view line, std::string_view& value, char& quote, bool quotesDelimit);
   void newLine() { pos_ = 0; }
 
 private:
@@ -102,7 +104,7 @@ private:
   std::string line_;
   FreeFormatScanner scanner_;
   bool haveLine_ = false;
-  bool quoted_ = false;  // the last value was written in quotes: text, never a number
+  bool textItem_ = false;  // the item being read is text: quotes delimit its value
   bool stopped_ = false;
   int item_ = 0;
   ReadProblem problem_ = ReadProblem::none;

@@ -72,7 +72,11 @@ std::string outputName(std::string_view inputName, std::string_view suffix) {
 void endRun(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
+#ifdef SUITE_RUN_END_THROWS
+  throw RunEnd{status};
+#else
   std::exit(status);
+#endif
 }
 
 void usageEnd(const std::vector<std::string>& lines) {

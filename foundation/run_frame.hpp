@@ -42,6 +42,13 @@ private:
 // Output name: the input name less its last four characters, then the suffix, then ".pdb".
 std::string outputName(std::string_view inputName, std::string_view suffix);
 
+// The end of a run as the fuzz targets and their corpus replay see it: built with
+// SUITE_RUN_END_THROWS, the ends below throw it instead of leaving the process, so that one
+// process can read input after input. The programs are never built so.
+struct RunEnd {
+  int status;
+};
+
 // The ends of a run. Every one flushes standard output and leaves the process.
 [[noreturn]] void endRun(int status);
 // Usage lines, each between empty lines; failure status.

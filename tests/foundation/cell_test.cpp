@@ -130,11 +130,24 @@ TEST(Rdcell, EdgeAndAngleChecks) {
       {"   2.0E19   20.000   30.000  90.00  90.00  90.00", false},
       {"  1.0E+30   20.000   30.000  90.00  90.00  90.00", false},
       {"   1.0E13   1.0E13   1.0E13  90.00  90.00  90.00", false},
+      {" 1e30 20 30 90 90 90", false},
+      {" 1e20 0.1 0.1 90 90 90", false},
+      {" 1e13 1e13 1e13 90 90 90", false},
+      {" 1e12 1e12 1e12 90 90 90", true},
+      // Flat cells (gamma = alpha + beta) whose rounded volume term is just above zero: no frame
+      // for the cell matrices.
+      {"   10.000   20.000   30.000  10.00  13.60  23.60", false},
+      {"   10.000   20.000   30.000  10.00  26.00  36.00", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     const Scanned s = scanText("CRYST1" + std::string(c.cell) + " P 1\n");
     EXPECT_EQ(s.scan.cellUsable, c.usable);
+    if (!c.usable) continue;
+    for (int i = 8; i <= 19; ++i) EXPECT_TRUE(std::isfinite(s.A(i))) << i;
+    CellMatrices F;
+    setupf(F, s.A);
+    for (int i : {1, 2, 3, 4, 5, 6, 16, 17, 18, 19, 20, 21}) EXPECT_TRUE(std::isfinite(F(i))) << i;
   }
   // The words of the pairs in front of the failing check keep their values.
   const Scanned s = scanText("CRYST1   10.000   20.000   30.000  90.00  90.00   9.90 P 1\n");

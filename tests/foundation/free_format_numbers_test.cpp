@@ -79,6 +79,8 @@ TEST(FreeFormatNumbers, ReadsRecordsAsTheGeneralReaderDoes) {
       "1 2 3 -inf -nan 1",                // from_chars forms that are no Fortran numbers
       "'' 2 3 4.5 0.5 90",                // an empty quoted value
       "'1'' 2 3 4.5 0.5 90",              // an unclosed quote takes the rest of the line
+      "1 2 3 -inf 0 0", "1 2 3 -nan 0 0", // nor are these, with or without a sign
+      "1 2 3 -infinity 0 0",
       "",
   };
   for (const char* text : texts) {

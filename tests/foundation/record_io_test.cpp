@@ -136,6 +136,8 @@ TEST(FixedColumns, WritingRightAlignsRoundsAndOverflowsToAsterisks) {
       {999.99f, 6, 2, "999.99"},    {1000.0f, 6, 2, "******"},   {0.5f, 3, 2, ".50"},
       {-0.5f, 4, 2, "-.50"},        {-0.5f, 3, 2, "***"},        {NAN, 6, 2, "******"},
       {INFINITY, 6, 2, "******"},   {0.0f, 6, 2, "  0.00"},      {-0.0004f, 8, 3, "  -0.000"},
+      // Without decimals the zero stays: "-." or "." would be no number.
+      {-0.2f, 2, 0, "**"},          {0.2f, 2, 0, "0."},          {-0.2f, 3, 0, "-0."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -212,6 +214,9 @@ TEST(FreeFormat, FailuresNameTheItemAndTheProblem) {
       {"", "r", ReadProblem::endOfInput, 1, ""},
       {"1 2.5 3", "rir", ReadProblem::badValue, 2, "2.5"},
       {"1 2 3", "rir", ReadProblem::none, 0, ""},
+      // A quoted value is text, never a number: the quotes belong to the bad value.
+      {"'1' 2", "rr", ReadProblem::badValue, 1, "'1'"},
+      {"1 \"2 3\"", "ii", ReadProblem::badValue, 2, "\"2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

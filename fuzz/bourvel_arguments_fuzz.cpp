@@ -1,0 +1,21 @@
+// Fuzz target: bourvel's command line (rdargs). The input is the argument list, the arguments
+// separated by NUL bytes.
+#include "bourvel/arguments.hpp"
+#include "fuzz/fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> arguments = fuzz::split(fuzz::asText(data, size), '\0');
+  const bourvel::Arguments a = bourvel::rdargs(arguments);
+  using Outcome = bourvel::Arguments::Outcome;
+  switch (a.outcome) {
+    case Outcome::thirdArgument: FUZZ_CHECK(arguments.size() >= 3); break;
+    case Outcome::usage: FUZZ_CHECK(arguments.size() <= 2); break;
+    case Outcome::names:
+      FUZZ_CHECK(arguments.size() == 2);
+      FUZZ_CHECK(!a.KT.empty() && !a.KA.empty());
+      FUZZ_CHECK(a.KT.size() <= suite::kArgumentWidth && a.KA.size() <= suite::kArgumentWidth);
+      FUZZ_CHECK(a.echoLine.rfind(" The program run: bourvel", 0) == 0);
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+// Fuzz target: the cell pre-scan of a PDB file (rdcell, with the ends lattrin and bourvel give
+// it) and what both programs make of the cell right after it: the space-group decoding, the
+// centring vectors and the cell matrices. The input is the PDB file.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/cell.hpp"
+#include "foundation/run_steps.hpp"
+#include "foundation/space_group.hpp"
+#include "fuzz/fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static suite::CrystalArray A(suite::kCrystalWordsModel);
+  std::fill(A.w.begin(), A.w.end(), 0.0f);  // as at the start of a program
+  const fuzz::InputFile file(data, size);
+  suite::CellTrig D;
+  suite::ScaleMatrix PB;
+  std::string printed;
+  suite::Printer out(&printed);
+  suite::CellScan scan;
+  const auto end =
+      fuzz::untilRunEnd([&] { scan = suite::scanCellOrEnd(file.name(), A, D, PB, out); });
+  if (end) {
+    FUZZ_CHECK(*end != suite::kStatusSuccess);
+    return 0;
+  }
+  FUZZ_CHECK(scan.KR.size() == 80);
+  FUZZ_CHECK(printed.rfind(" The space group is ", 0) == 0);
+  if (!scan.cellUsable) return 0;
+
+  // A cell that the programs carry on with has a finite metric and scale matrix.
+  for (int i = 2; i <= 19; ++i) FUZZ_CHECK(std::isfinite(A(i)));
+  for (int i = 2; i <= 7; ++i) FUZZ_CHECK(std::isfinite(D(i)));
+  for (int i = 1; i <= 12; ++i) FUZZ_CHECK(std::isfinite(PB(i)));
+
+  std::string KR = scan.KR;
+  int32_t LY = -1, LV = 0, MO = 0;
+  suite::spagnm(KR, LY, LV, A, MO);
+  suite::Words<12> EP;
+  suite::mkcent(A, LY, LV, EP);
+  if (LY <= 0) return 0;
+  suite::CellMatrices F;
+  suite::setupf(F, A);
+  for (int i : {1, 2, 3, 4, 5, 6, 16, 17, 18, 19, 20, 21}) FUZZ_CHECK(std::isfinite(F(i)));
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Fuzz target: lattrin's command line (rdopts). The input is the argument list, the arguments
+// separated by NUL bytes.
+#include <cmath>
+
+#include "fuzz/fuzz_support.hpp"
+#include "lattrin/options.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> arguments = fuzz::split(fuzz::asText(data, size), '\0');
+  std::string printed;
+  suite::Printer out(&printed);
+  lattrin::CommandLine cl;
+  const auto end = fuzz::untilRunEnd([&] { cl = lattrin::rdopts(arguments, out); });
+  if (end) {
+    // Only an unreadable -c or -d value ends the scan: the read diagnostics.
+    FUZZ_CHECK(*end == static_cast<int>(suite::ReadDiagnostic::badValue) ||
+               *end == static_cast<int>(suite::ReadDiagnostic::endOfInput));
+    return 0;
+  }
+  const lattrin::Options& o = cl.options;
+  FUZZ_CHECK(o.interfaceFlag == 0 || o.interfaceFlag == 1);
+  FUZZ_CHECK(o.LIMOCC == 2 || o.LIMOCC == 5);
+  FUZZ_CHECK(std::isfinite(o.RD));
+  FUZZ_CHECK(o.KT.size() <= suite::kArgumentWidth);
+  FUZZ_CHECK(cl.echoLine.rfind(" The program run: lattrin", 0) == 0);
+  FUZZ_CHECK(cl.echoLine.size() <= 26 + suite::kEchoWidth);
+  return 0;
+}
