@@ -59,7 +59,7 @@ paired_row "mirtane: read 100 phase files" "cat of the files" "$work/read" \
   "$bin/phase_input_bench fam" "sh -c 'cat fam_*.phs fam_*.lst'"
 # Reflection terms of the direct P 1 search: trials x (5 passes over all reflections) per set
 # and cycle, as the search's own benchmark counts them; printed as terms per second.
-terms=$("$bin/origin_search_bench" 1 | awk '/reflection terms/ {print $4}')
+terms=$("$bin/origin_search_bench" 1 | awk '/reflection terms/ {print $5}')
 for t in 1 "$cores"; do
   terms_row "mirtane P 1 8 sets 3 cycles, $t thread(s)" "$work/p1" \
     "env SUITE_THREADS=$t $bin/mirtane fam" "$(echo "$terms * 8 * 3" | bc)"

@@ -2,10 +2,14 @@
 # through /usr/bin/time, medians over $runs runs, paired runs against a yardstick command.
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-# Wall seconds and peak KB of one run of a command in a folder: "seconds kilobytes".
+# Wall seconds and peak KB of one run of a command in a folder: "seconds kilobytes". The clock
+# is read by the shell itself (bash 5), to the microsecond.
 measure() {  # folder, command line
-  (cd "$1" && /usr/bin/time -f "%e %M" -o "$timing_file" sh -c "$2 >/dev/null 2>&1" || true)
-  cat "$timing_file"
+  local start end
+  start=$EPOCHREALTIME
+  (cd "$1" && /usr/bin/time -f "%M" -o "$timing_file" sh -c "$2 >/dev/null 2>&1" || true)
+  end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f", b - a}') $(tail -1 "$timing_file")"
 }
 timing_file=$(mktemp)
 
