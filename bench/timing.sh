@@ -39,7 +39,7 @@ terms_row() {  # label, folder, command, units
   median_time=$(printf '%s\n' "${times[@]}" | median)
   printf '%-46s %9.3f %9.1f  %-26s %9.2e\n' "$1" "$median_time" \
     "$(echo "$(printf '%s\n' "${mems[@]}" | median) / 1024" | bc -l)" \
-    "$(printf '%.3g' "$4") terms: terms/s" "$(echo "$4 / $median_time" | bc -l)"
+    "~$(printf '%.3g' "$4") terms: terms/s" "$(echo "$4 / $median_time" | bc -l)"
 }
 
 # A command and its yardstick in turn, A B A B ...: medians of A, and of the ratios A/B.
