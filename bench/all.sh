@@ -11,21 +11,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+source bench/timing.sh
 needed=()
 command -v gemmi >/dev/null 2>&1 || needed+=(gemmi)
 [ -x /usr/bin/time ] || needed+=(time)
 command -v bc >/dev/null 2>&1 || needed+=(bc)
-if [ ${#needed[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}" >/dev/null
-fi
+install_packages "${needed[@]}"
 scripts/setup.sh build >/dev/null
 bin=$PWD/build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source bench/timing.sh
 cores=$(nproc)
 
 # lattrin inputs: the example structure and synthetic models in their asymmetric slab.

@@ -14,15 +14,11 @@ shift || true
 threads=("$@")
 [ ${#threads[@]} -gt 0 ] || threads=(1 "$(nproc)")
 
+source bench/timing.sh
 needed=()
 command -v gemmi >/dev/null 2>&1 || needed+=(gemmi)
 [ -x /usr/bin/time ] || needed+=(time)
-if [ ${#needed[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}" >/dev/null
-fi
+install_packages "${needed[@]}"
 scripts/setup.sh build >/dev/null
 bin=$PWD/build
 work=$(mktemp -d)
@@ -35,7 +31,6 @@ cp examples/1tii.pdb tests/data/pdb/1A1F.pdb "$work"/
 "$bin/make_synthetic_model" 4000 120,130,140,90,100,90 "C 1 2 1" "$work/mono20000.pdb" 0.5
 "$bin/make_synthetic_model" 10000 200 "P 1" "$work/p1_50000.pdb"
 
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # One timed run: prints "seconds peak-KiB"; output goes to a file in the work folder. The clock
 # is read without starting a process (bash 5), so only the run and its memory meter count.

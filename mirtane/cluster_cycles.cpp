@@ -6,13 +6,12 @@
 
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
+#include "mirtane/phase_units.hpp"
 #include "mirtane/set_searches.hpp"
 
 namespace mirtane {
 namespace {
 
-constexpr float kDegree = 0.0174533f;
-constexpr float kRadianToDegree = 57.29578f;
 
 // The header of a cycle's cluster table (the delta is U+2206 in UTF-8).
 constexpr char kTableHeader[] =
@@ -73,11 +72,11 @@ void addMember(Run& run, int32_t p, int32_t J) {
   const float positionWeight = std::sqrt(1.0f / static_cast<float>(p));
   for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i) {
     s.PA[i] = F[i];
-    r.VA[i] += E[i] * std::cos(s.PA[i] * kDegree);
-    r.VB[i] += E[i] * std::sin(s.PA[i] * kDegree);
+    r.VA[i] += E[i] * std::cos(s.PA[i] * kDegToRad);
+    r.VB[i] += E[i] * std::sin(s.PA[i] * kDegToRad);
     s.WA[i] = std::min(1.0f, std::sqrt(r.VA[i] * r.VA[i] + r.VB[i] * r.VB[i]) * positionWeight);
     if (s.WA[i] > 0.0001f)
-      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * kRadianToDegree + 720.0f, 360.0f);
+      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * kRadToDeg + 720.0f, 360.0f);
   }
 }
 

@@ -6,14 +6,11 @@
 
 #include "foundation/rounding.hpp"
 #include "mirtane/triclinic_origin_search.hpp"
+#include "mirtane/phase_units.hpp"
 
 namespace mirtane {
 namespace {
 
-constexpr float kDegToRad = 0.0174533f;
-constexpr float kRadToCycles = 0.1591549f;
-constexpr float kDegToCycles = 0.002777778f;
-constexpr float kCyclesToRad = 6.283188f;
 constexpr float kLeastWeight = 0.0001f;   // weight sum below which the discrete branch gives up
 constexpr float kLeastNormal = 0.1f;      // normal sum below which the polar branch gives up
 constexpr float kTolerance = 0.1f;        // a shift component counts as non-zero above this

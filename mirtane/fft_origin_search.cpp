@@ -1,4 +1,5 @@
 #include "mirtane/fft_origin_search.hpp"
+#include "mirtane/phase_units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 namespace mirtane {
 namespace {
 
-constexpr float kDegree = 0.0174533f;      // degrees to radians
 constexpr float kTwoPi = 6.283185f;        // 2 pi in the map phases
 constexpr float kAbsentBelow = -998.0f;    // phases and E values below this are absent
 constexpr float kThird = 0.3333333f;
@@ -120,7 +120,7 @@ DifferenceSums differenceSums(const Reflections& r, const float* s, bool correla
     if (correlation) {
       const float e2 = r.ET[u] * r.ET[u];
       sums.E2 = sums.E2 + e2;
-      sums.C = sums.C + e2 * std::cos(kDegree * d);
+      sums.C = sums.C + e2 * std::cos(kDegToRad * d);
     }
   }
   return sums;
@@ -265,7 +265,7 @@ ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF
     const auto u = static_cast<size_t>(i);
     if (!usable(PA[u], ET[u], PT[u])) continue;
     const float w = FA[u] * (ET[u] * ET[u]);
-    const float phi = (PA[u] - PT[u]) * kDegree;
+    const float phi = (PA[u] - PT[u]) * kDegToRad;
     const float wc = w * std::cos(phi);
     const float ws = std::sin(phi);
     const size_t first = e.A.size();

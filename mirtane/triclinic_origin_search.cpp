@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "foundation/words.hpp"
+#include "mirtane/phase_units.hpp"
 
 namespace mirtane {
 namespace {
 
-constexpr float kDegToRad = 0.0174533f;
-constexpr float kRadToCycles = 0.1591549f;
-constexpr float kDegToCycles = 0.002777778f;
-constexpr float kCyclesToRad = 6.283188f;
 constexpr float kLeastWeight = 0.1f;       // weight sum below which the search gives up
 constexpr float kLeastDecrease = 0.0001f;  // stage one goes on while its sum falls by more
 constexpr int kRefinements = 4;            // stage-two iterations over all reflections
