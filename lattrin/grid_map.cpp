@@ -7,8 +7,13 @@
 #include "foundation/rounding.hpp"
 
 // The lane loops are built a second time for processors with AVX2, chosen when the program
-// starts; both builds compute the same float operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// starts; both builds compute the same float operations in the same order. Clang refuses
+// eight-lane values in code built without AVX, even inlined: there the lane loops are built
+// for AVX2 alone, and processors without it take the point-by-point path.
+#if defined(__clang__) && defined(__x86_64__)
+#define LATTRIN_LANES_TARGETS __attribute__((target("avx2")))
+#define LATTRIN_LANES_NEED_AVX2 1
+#elif defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 #define LATTRIN_LANES_TARGETS __attribute__((target_clones("avx2", "default")))
 #else
 #define LATTRIN_LANES_TARGETS
@@ -36,7 +41,11 @@ constexpr int kLaneSets = kLanes / kWidth;
 
 // The helpers below are always inlined: eight-lane values never cross a call, so the calling
 // convention for them, which differs between builds with and without AVX, never applies.
+#if defined(LATTRIN_LANES_NEED_AVX2)
+#define LATTRIN_LANE_HELPER [[gnu::always_inline]] inline LATTRIN_LANES_TARGETS
+#else
 #define LATTRIN_LANE_HELPER [[gnu::always_inline]] inline
+#endif
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -79,6 +88,9 @@ LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
 // +-1), translations and centring components below 2^10, layer positions w below 2^24 and
 // indices below 2^31. Rows themselves must lie within 2^20 cells (mapRow checks).
 bool lanesFit(const GridImages& m) {
+#if defined(LATTRIN_LANES_NEED_AVX2)
+  if (!__builtin_cpu_supports("avx2")) return false;
+#endif
   if (!(m.dz > 0.0f) || m.N1 <= 0 || m.N2 <= 0 || !(m.dx > 0.0f) || !(m.dx <= 1.0f)) return false;
   if (!(std::fabs(m.AZ) <= 1.0f)) return false;
   for (const suite::SymOp& op : m.ops) {

@@ -1,0 +1,40 @@
+// Fuzz target: the fcffile reader of compare mode (rdfcf). The input is the file name.fcf; the
+// crystal is fixed (P 21 21 21), the resolution limit 1 Å.
+#include <cmath>
+
+#include "fuzz/fuzz_support.hpp"
+#include "fuzz/mirtane_fuzz.hpp"
+#include "mirtane/phase_input.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fuzz::ScratchFolder folder;
+  const fuzz::MirtaneCrystal& c = fuzz::mirtaneCrystal();
+  folder.write("name.fcf", fuzz::asText(data, size));
+
+  mirtane::Run run;
+  std::string printed;
+  run.out = suite::Printer(&printed);
+  run.A = c.A;
+  run.LY = c.LY;
+  run.MO = c.MO;
+  run.settings.KF = folder.path() + "/name";
+  run.settings.CMPMOD = true;
+  run.settings.RES = 1.0f;
+  run.settings.S2LIM = 0.25f;
+  const auto end = fuzz::untilRunEnd([&] { mirtane::rdfcf(run); });
+  if (end) {
+    FUZZ_CHECK(*end == suite::kStatusFailure);
+    return 0;
+  }
+  const mirtane::ReferenceList& r = run.ref;
+  FUZZ_CHECK(r.NREF >= 1 && r.NREF <= mirtane::LD);
+  FUZZ_CHECK(r.IH.size() == static_cast<size_t>(r.NREF) && r.VB.size() == r.IH.size());
+  for (const float F : r.FT) FUZZ_CHECK(std::isfinite(F) && F >= 0.0f);
+  for (size_t i = 1; i < r.IH.size(); ++i) {
+    const bool ordered = r.IL[i - 1] != r.IL[i]   ? r.IL[i - 1] < r.IL[i]
+                         : r.IK[i - 1] != r.IK[i] ? r.IK[i - 1] < r.IK[i]
+                                                  : r.IH[i - 1] <= r.IH[i];
+    FUZZ_CHECK(ordered);
+  }
+  return 0;
+}
