@@ -40,8 +40,9 @@ float readCorrelation(const std::string& name);
 enum class PhaseFileRead { read, cannotOpen, tooManyReflections, outOfMemory };
 
 // Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped, the list
-// ended by the end of the file or an unreadable record); a list that reaches LD with a record
-// still due is too many reflections.
+// ended by the end of the file or an unreadable record); a list that holds LD reflections when
+// the next read is due is too many reflections, also when that read would meet the end of the
+// file.
 PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM,
                             SetList& set);
 
