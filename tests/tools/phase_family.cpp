@@ -288,8 +288,8 @@ PhaseSet makeSet(const std::vector<Reflection>& reflections, const SetSpec& spec
   if (spec.cc >= 0) set.cc = spec.cc;
   const auto fom = static_cast<float>(spec.fom >= 0 ? spec.fom : defaultFom(spec));
   for (const auto& r : reflections) {
-    // Four draws per reflection whatever the set's settings: which reflections are missing does not
-    // depend on the noise or on whether the set is random.
+    // Four draws per reflection whatever the set's settings: which reflections are missing
+    // does not depend on the noise or on whether the set is random.
     const bool missing = random.uniform() < spec.missing;
     const double error = spec.noise * random.gauss();
     const double randomPhase = 360.0 * random.uniform();
