@@ -12,7 +12,6 @@
 namespace mirtane {
 namespace {
 
-
 // The header of a cycle's cluster table (the delta is U+2206 in UTF-8).
 constexpr char kTableHeader[] =
     "      N   CC(PDB)  wMPD    \u2206MPD   CCMAP  ShiftX ShiftY' ShiftZ  File";
@@ -119,12 +118,11 @@ bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB) {
   return true;
 }
 
-// The working arrays of the cycles on the reference list.
+// The cluster phases and figures of merit on the reference list.
 void sizeWorkingArrays(Run& run) {
   const size_t n = static_cast<size_t>(run.ref.NREF);
   run.set.PA.assign(n, 0.0f);
   run.set.WA.assign(n, 0.0f);
-  run.set.FA.assign(n, 0.0f);
 }
 
 }  // namespace
