@@ -24,14 +24,14 @@ bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 
-// Reads the listfile through to count the lines that name phase files, then rewinds it.
-int32_t countPhaseFiles(Run& run, const std::string& name) {
-  int32_t count = 0;
+// The listfile's lines, up to its end or a line that cannot be read; false when it does not
+// open.
+bool readListfile(const std::string& name, std::vector<std::string>& lines) {
+  suite::TextInput listfile;
+  if (!listfile.open(name)) return false;
   std::string line;
-  while (run.listfile.next(line) == suite::TextInput::Read::line)
-    if (namesPhaseFile(line)) ++count;
-  run.listfile.open(name);
-  return count;
+  while (listfile.next(line) == suite::TextInput::Read::line) lines.push_back(line);
+  return true;
 }
 
 // Compares two reflections as the triple (l, k, h): negative, zero or positive.
@@ -107,15 +107,6 @@ void storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, i
   storeColumn(run, I);
 }
 
-// The listfile's lines, up to its end or a line that cannot be read.
-std::vector<std::string> listfileLines(suite::TextInput& listfile) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (listfile.next(line) == suite::TextInput::Read::line) lines.push_back(line);
-  listfile.close();
-  return lines;
-}
-
 }  // namespace
 
 bool namesPhaseFile(std::string_view line) { return contains(line, ".phs") || contains(line, ".phi"); }
@@ -185,10 +176,11 @@ void mergeOntoReference(ReferenceList& ref, const SetList& set) {
 
 void opnlst(Run& run) {
   const std::string& stem = run.settings.KF;
-  run.haveListfile = run.listfile.open(stem + ".ls");
+  run.haveListfile = readListfile(stem + ".ls", run.listfileLines);
   if (!run.pdafile.open(stem + ".pda")) suite::fatalEnd(kBadCommandLine);
   if (run.haveListfile) {
-    run.NF = countPhaseFiles(run, stem + ".ls");
+    run.NF = static_cast<int32_t>(
+        std::count_if(run.listfileLines.begin(), run.listfileLines.end(), namesPhaseFile));
     run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
     run.out.line(suite::formatInt(run.NF, 6) + " phase files found in " + stem + ".ls");
   } else {
@@ -246,8 +238,8 @@ void rdfcf(Run& run) {
 void rdphs(Run& run) {
   const int32_t countedSets = run.NF;
   const bool listed = run.haveListfile;
-  const std::vector<std::string> lines =
-      listed ? listfileLines(run.listfile) : std::vector<std::string>{run.settings.KF + ".phs"};
+  if (!listed) run.listfileLines = {run.settings.KF + ".phs"};  // the one phase file
+  const std::vector<std::string>& lines = run.listfileLines;
   // The files of a batch are read at once on all cores, then taken in listfile order.
   const size_t batch = 2 * static_cast<size_t>(suite::threadCount());
   int32_t NFREAD = 0;

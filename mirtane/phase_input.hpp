@@ -51,7 +51,7 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& 
 // indices, 0.0 and 0.0 when the set lacks it.
 void mergeOntoReference(ReferenceList& ref, const SetList& set);
 
-// opnlst: opens the listfile (noting whether it exists) and the pdafile, counts the phase
+// opnlst: reads the listfile (noting whether it exists), opens the pdafile, counts the phase
 // sets and sizes the per-set statistics; without a listfile the run compares name.phs with
 // name.fcf.
 void opnlst(Run& run);

@@ -226,12 +226,23 @@ void joinKeys(const Span& major, const Span& minor, std::vector<int32_t>& key) {
     key[i] = static_cast<int32_t>((major.v[i] - major.lo) * minor.width + (minor.v[i] - minor.lo));
 }
 
-// Takes the work storage for lists of n entries; storage already there is kept.
+// Takes the work storage for lists of n entries, storage already there kept, and numbers the
+// entries 0 .. n-1 in their input order.
 void prepare(SortWork& work, size_t n) {
   for (auto* v : {&work.order, &work.dest, &work.key, &work.whole})
     if (v->size() < n) v->resize(n);
   if (work.real.size() < n) work.real.resize(n);
   work.next.reserve(static_cast<size_t>(kCountingRangeFloor));
+  std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
+}
+
+// Moves the first n entries of the three index and three float arrays of a list into the order
+// that work.dest gives.
+void gatherList(SortWork& work, size_t n, std::span<int32_t> I1, std::span<int32_t> I2,
+                std::span<int32_t> I3, std::span<float> R1, std::span<float> R2,
+                std::span<float> R3) {
+  for (std::span<int32_t> a : {I1, I2, I3}) gather(a, work.dest, n, work.whole);
+  for (std::span<float> a : {R1, R2, R3}) gather(a, work.dest, n, work.real);
 }
 
 }  // namespace
@@ -285,17 +296,11 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
   if (n == 0) return;
   try {
     prepare(work, n);
-    std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
     stablePass(I1, work.order, work.dest, n, work);
   } catch (const std::bad_alloc&) {
     suite::fatalEnd(kNoMemory);
   }
-  gather(I1, work.dest, n, work.whole);
-  gather(I2, work.dest, n, work.whole);
-  gather(I3, work.dest, n, work.whole);
-  gather(R1, work.dest, n, work.real);
-  gather(R2, work.dest, n, work.real);
-  gather(R3, work.dest, n, work.real);
+  gatherList(work, n, I1, I2, I3, R1, R2, R3);
 }
 
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
@@ -316,7 +321,6 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
                              R1.size(), R2.size(), P.size()});
   if (n == 0) return;
   prepare(work, n);
-  std::iota(work.order.begin(), work.order.begin() + static_cast<std::ptrdiff_t>(n), 0);
   const Span h = spanOf(H, n), k = spanOf(K, n), l = spanOf(L, n);
   if (joinable({h.width, k.width, l.width}, n)) {
     joinKeys(k, h, work.key);
@@ -332,12 +336,7 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
     stablePass(K, work.dest, work.order, n, work);
     stablePass(L, work.order, work.dest, n, work);
   }
-  gather(H, work.dest, n, work.whole);
-  gather(K, work.dest, n, work.whole);
-  gather(L, work.dest, n, work.whole);
-  gather(R1, work.dest, n, work.real);
-  gather(R2, work.dest, n, work.real);
-  gather(P, work.dest, n, work.real);
+  gatherList(work, n, H, K, L, R1, R2, P);
 }
 
 void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,

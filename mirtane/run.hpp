@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/text_input.hpp"
 #include "mirtane/cpu_time.hpp"
 #include "mirtane/fft_origin_search.hpp"
-#include "mirtane/origin_search_result.hpp"
 #include "mirtane/phase_sets.hpp"
 #include "mirtane/reflection_list.hpp"
 #include "mirtane/switches.hpp"
@@ -23,7 +24,8 @@ struct Run {
   int32_t LY = -1;  // first word of the last SymOp block
   int32_t MO = 0;   // space-group class code
   bool haveListfile = false;
-  suite::TextInput listfile;
+  // The listfile's lines, read once by opnlst (without a listfile: the one name stem.phs).
+  std::vector<std::string> listfileLines;
   suite::TextInput pdafile;
   int32_t NF = 0;   // phase sets: counted in the listfile, then read
   ReferenceList ref;

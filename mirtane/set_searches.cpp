@@ -24,7 +24,18 @@ std::span<const T> firstOf(const std::vector<T>& v, int32_t n) {
   return std::span<const T>(v.data(), static_cast<size_t>(n));
 }
 
-SetOnReference setOnReference(const Run& run, int32_t J, const std::vector<float>& FA) {
+// The comparison weights of set J: its figures of merit, times E with -e.
+void comparisonWeights(const Run& run, int32_t J, std::vector<float>& FA) {
+  const int32_t n = run.ref.NREF;
+  const float* E = run.table.columnE(J);
+  FA.assign(E, E + n);
+  if (run.settings.EWGT)
+    for (int32_t i = 0; i < n; ++i) FA[static_cast<size_t>(i)] *= run.ref.ET[static_cast<size_t>(i)];
+}
+
+// Set J on the reference list, its comparison weights formed in FA.
+SetOnReference setOnReference(const Run& run, int32_t J, std::vector<float>& FA) {
+  comparisonWeights(run, J, FA);
   const ReferenceList& r = run.ref;
   const int32_t n = r.NREF;
   return {n,
@@ -44,7 +55,6 @@ void directSearches(const Run& run, std::vector<OriginSearchResult>& results) {
     thread_local std::vector<float> FA;
     OriginSearchResult& D = results[static_cast<size_t>(j)];
     try {
-      comparisonWeights(run, j + 1, FA);
       const SetOnReference s = setOnReference(run, j + 1, FA);
       storageFailed[static_cast<size_t>(j)] =
           !sxos(s.NREF, run.LY, s.IH, s.IK, s.IL, s.ET, s.PA, s.PT, s.FA, run.A, D);
@@ -65,7 +75,6 @@ void fftSearches(Run& run, FftSearchKind kind, std::vector<OriginSearchResult>& 
     thread_local std::vector<float> FA;
     FftScan& scan = scans[static_cast<size_t>(j)];
     try {
-      comparisonWeights(run, j + 1, FA);
       const SetOnReference s = setOnReference(run, j + 1, FA);
       scan = scanOriginShifts(kind, run.fft, run.A, s.NREF, run.LY, run.MO, s.IH, s.IK, s.IL, s.ET,
                               s.PT, s.PA, s.FA);
@@ -77,7 +86,6 @@ void fftSearches(Run& run, FftSearchKind kind, std::vector<OriginSearchResult>& 
   FftSearchState& state = kind == FftSearchKind::plain ? run.fftState : run.fftccState;
   std::vector<float> FA;
   for (int32_t J = 1; J <= run.NF; ++J) {
-    comparisonWeights(run, J, FA);
     const SetOnReference s = setOnReference(run, J, FA);
     const FftSearchStatus status =
         settleOriginShift(state, scans[static_cast<size_t>(J - 1)], s.NREF, s.IH, s.IK, s.IL, s.ET,
@@ -91,14 +99,6 @@ void fftSearches(Run& run, FftSearchKind kind, std::vector<OriginSearchResult>& 
 }
 
 }  // namespace
-
-void comparisonWeights(const Run& run, int32_t J, std::vector<float>& FA) {
-  const int32_t n = run.ref.NREF;
-  const float* E = run.table.columnE(J);
-  FA.assign(E, E + n);
-  if (run.settings.EWGT)
-    for (int32_t i = 0; i < n; ++i) FA[static_cast<size_t>(i)] *= run.ref.ET[static_cast<size_t>(i)];
-}
 
 std::vector<OriginSearchResult> searchEverySet(Run& run) {
   std::vector<OriginSearchResult> results(static_cast<size_t>(run.NF));

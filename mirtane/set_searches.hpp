@@ -9,9 +9,6 @@
 
 namespace mirtane {
 
-// The comparison weights of set J: its figures of merit, times E with -e.
-void comparisonWeights(const Run& run, int32_t J, std::vector<float>& FA);
-
 // Searches sets 1..NF with the search that OSMODE selects; element J-1 is set J's result.
 // Work storage that the direct search cannot have ends the run.
 std::vector<OriginSearchResult> searchEverySet(Run& run);

@@ -20,19 +20,26 @@ const std::string kPda =
 // Reference phases of the general reflections 1..3 along each axis.
 float referencePhase(int h, int k, int l) { return static_cast<float>((37 * h + 53 * k + 71 * l) % 359 + 1); }
 
+// Calls visit(h, k, l) for the 27 general reflections 1..3 along each axis, l slowest.
+template <typename Visit>
+void forEachReflection(Visit&& visit) {
+  for (int l = 1; l <= 3; ++l)
+    for (int k = 1; k <= 3; ++k)
+      for (int h = 1; h <= 3; ++h) visit(h, k, l);
+}
+
 // A phase file of the 27 reflections: the reference moved by the origin shift (x, 0, 0), or
 // the reference plus 90 degrees, which no origin shift brings closer than 90 degrees.
 std::string phaseFile(float x, bool unrelated = false) {
   std::ostringstream s;
-  for (int l = 1; l <= 3; ++l)
-    for (int k = 1; k <= 3; ++k)
-      for (int h = 1; h <= 3; ++h) {
-        float phase = referencePhase(h, k, l) + (unrelated ? 90.0f : -360.0f * h * x);
-        phase = std::fmod(phase + 720.0f, 360.0f);
-        char line[64];
-        std::snprintf(line, sizeof line, "%4d%4d%4d%9.2f%8.4f%8.1f\n", h, k, l, 100.0f + h + k + l, 0.8f, phase);
-        s << line;
-      }
+  forEachReflection([&](int h, int k, int l) {
+    float phase = referencePhase(h, k, l) + (unrelated ? 90.0f : -360.0f * h * x);
+    phase = std::fmod(phase + 720.0f, 360.0f);
+    char line[64];
+    std::snprintf(line, sizeof line, "%4d%4d%4d%9.2f%8.4f%8.1f\n", h, k, l, 100.0f + h + k + l,
+                  0.8f, phase);
+    s << line;
+  });
   return s.str();
 }
 
@@ -151,7 +158,8 @@ TEST(MirtaneRun, ClusterOfTwoSetsAtDifferentOrigins) {
   int records = 0;
   for (std::string line; std::getline(phi, line); ++records) {
     ASSERT_EQ(line.size(), 37u);
-    const int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
+    const int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)),
+              l = std::stoi(line.substr(8, 4));
     EXPECT_EQ(line.substr(21, 8), "  1.0000");
     const float phase = std::stof(line.substr(29, 8));
     EXPECT_NEAR(std::remainder(phase - referencePhase(h, k, l), 360.0f), 0.0f, 0.06f) << line;
@@ -164,9 +172,9 @@ TEST(MirtaneRun, ComparisonWithKnownPhasesWritesNoPhifile) {
   writeFamily(f);
   std::ostringstream fcf;
   fcf << "data_fam\n_refln_index_h\n_refln_phase_calc\n";
-  for (int l = 1; l <= 3; ++l)
-    for (int k = 1; k <= 3; ++k)
-      for (int h = 1; h <= 3; ++h) fcf << h << ' ' << k << ' ' << l << " 10000.0 100.0 99.0 " << referencePhase(h, k, l) << "\r\n";
+  forEachReflection([&](int h, int k, int l) {
+    fcf << h << ' ' << k << ' ' << l << " 10000.0 100.0 99.0 " << referencePhase(h, k, l) << "\r\n";
+  });
   f.write("fam.fcf", fcf.str());
   const auto r = runProgram(kMirtane, {"fam", "-f"}, f.path());
   ASSERT_EQ(r.status, 0) << r.out;
