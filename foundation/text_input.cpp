@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 
 namespace suite {
@@ -15,6 +16,8 @@ bool TextInput::open(const std::string& name) {
     close();
     return false;
   }
+  // One TextInput is read by one thread at a time: the stream needs no lock of its own.
+  __fsetlocking(file_, FSETLOCKING_BYCALLER);
   return true;
 }
 

@@ -58,8 +58,8 @@ void allocateTable(Run& run, int32_t countedSets) {
   const int64_t elements = int64_t{run.ref.NREF} * std::max(countedSets, 0);
   try {
     run.table.NREF = run.ref.NREF;
-    run.table.E.assign(static_cast<size_t>(elements), 0.0f);
-    run.table.F.assign(static_cast<size_t>(elements), 0.0f);
+    run.table.E = PhaseSetTable::Values(static_cast<size_t>(elements));
+    run.table.F = PhaseSetTable::Values(static_cast<size_t>(elements));
   } catch (const std::bad_alloc&) {
     suite::fatalEnd(kNotEnoughMemory);
   } catch (const std::length_error&) {

@@ -30,10 +30,12 @@ struct PhaseSetStats {
 };
 
 // PhaseSetTable: E (figure of merit) and F (phase in degrees) of every reference reflection i
-// (1..NREF) in every set J (1..NF); a reflection a set lacks holds 0.0 and 0.0.
+// (1..NREF) in every set J (1..NF); a reflection a set lacks holds 0.0 and 0.0. Allocated once,
+// on storage that comes zeroed from the system.
 struct PhaseSetTable {
+  using Values = std::vector<float, suite::ZeroedAllocator<float>>;
   int32_t NREF = 0;
-  std::vector<float> E, F;
+  Values E, F;
 
   float* columnE(int32_t J) { return E.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
   float* columnF(int32_t J) { return F.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
