@@ -172,29 +172,46 @@ struct MapBlocks {
   int64_t endRow(int32_t b) const { return std::min(rows, firstRow(b) + rowsPerBlock); }
 };
 
-// Maps the points of rows firstRow .. endRow-1 into IJ (when `store`), row by row in index
-// order; returns the NN of the first point without an image in layers 0 to N3 (the rest of the
-// rows are then left unmapped), 0 when every point was mapped.
-int64_t mapRows(ContactGrid& g, const GridImages& m, int64_t firstRow, int64_t endRow, bool store) {
+// Maps the points of rows firstRow .. endRow-1 into IJ, row by row in index order; returns the
+// NN of the first point without an image in layers 0 to N3 (the rest of the rows are then left
+// unmapped), 0 when every point was mapped.
+int64_t mapRows(ContactGrid& g, int64_t firstRow, int64_t endRow) {
   const int64_t layerZero = static_cast<int64_t>(g.N1) * g.N2 * g.N7;
   std::vector<int64_t> NN(static_cast<size_t>(g.N1));
   int32_t* IJ = g.IJ.v.data();
-  if (store) {
-    suite::prepareForWriting(IJ + firstRow * g.N1,
-                             static_cast<size_t>((endRow - firstRow) * g.N1) * sizeof(int32_t));
-  }
+  suite::prepareForWriting(IJ + firstRow * g.N1,
+                           static_cast<size_t>((endRow - firstRow) * g.N1) * sizeof(int32_t));
   for (int64_t r = firstRow; r < endRow; ++r) {
     const auto iz = static_cast<int32_t>(r / g.N2 - g.N7);
     const auto iy = static_cast<int32_t>(r % g.N2);
-    mapRow(static_cast<float>(iy) * m.dy, g.AZ + static_cast<float>(iz) * m.dz, m, NN.data());
+    mapRow(static_cast<float>(iy) * g.images.dy, g.AZ + static_cast<float>(iz) * g.images.dz,
+           g.images, NN.data());
     int32_t* row = IJ + r * g.N1;
     for (int32_t ix = 0; ix < g.N1; ++ix) {
       const int64_t canonical = NN[static_cast<size_t>(ix)] + layerZero;
       if (canonical > g.LC) return canonical;
-      if (store) row[ix] = static_cast<int32_t>(canonical);
+      row[ix] = static_cast<int32_t>(canonical);
     }
   }
   return 0;
+}
+
+// The operators, centring vectors, sizes and steps of a planned grid, as the map takes them.
+GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F, const CrystalArray& A,
+                    int32_t LY, int32_t LV) {
+  GridImages m;
+  const SymmetryExtent e = symmetryExtent(A, LY, LV);
+  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
+  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
+  m.N1 = grid.N1;
+  m.N2 = grid.N2;
+  m.N3 = grid.N3;
+  m.LC = grid.LC;
+  m.AZ = grid.AZ;
+  m.dx = F(22);
+  m.dy = F(23);
+  m.dz = F(24);
+  return m;
 }
 
 // ---- searches -----------------------------------------------------------------------------
@@ -299,7 +316,7 @@ Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
 // summed in that order; the terms that do not change along a column of layers are formed once
 // per column, which leaves every sum and product as it is.
 template <typename Visit>
-void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
+void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
              float reach2, Visit&& visit) {
   const float dx = F(22), dy = F(23), dz = F(24);
   const float A8 = A(8), A9 = A(9), A10 = A(10), A11 = A(11), A12 = A(12), A13 = A(13);
@@ -312,7 +329,6 @@ void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const Cr
     ez[n] = static_cast<float>(kLow + static_cast<int64_t>(n)) * dz - b.ZZ;
     ezz[n] = A10 * (ez[n] * ez[n]);
   }
-  const int32_t* IJ = g.IJ.v.data();
   const int64_t layerPoints = static_cast<int64_t>(g.N2) * g.N1;
   const Span columns = spanAlong(b.ci, b.hx, g.N1, static_cast<float>(b.ci) * dx - b.xi);
   const Span rows = spanAlong(b.cj, b.hy, g.N2, static_cast<float>(b.cj) * dy - b.yi);
@@ -325,10 +341,10 @@ void scanBox(const Box& b, const ContactGrid& g, const CellMatrices& F, const Cr
       const float exy = A8 * (ex * ex) + A9 * (ey * ey);
       const float cy = A11 * ey, cx = A12 * ex, cxy = A13 * ex * ey;
       for (size_t n = 0; n < layers; ++n) d2[n] = exy + ezz[n] + cy * ez[n] + cx * ez[n] + cxy;
-      const int64_t first = (kLow + g.N7) * layerPoints + row * g.N1 + column;
+      const int64_t first = (kLow + g.N7) * layerPoints + row * g.N1 + column + 1;
       for (size_t n = 0; n < layers; ++n) {
         if (d2[n] > reach2) continue;
-        const int32_t p = IJ[first + static_cast<int64_t>(n) * layerPoints];
+        const int32_t p = canonicalPoint(g, first + static_cast<int64_t>(n) * layerPoints);
         if (p < 1 || p > g.LC) continue;
         visit(d2[n], static_cast<size_t>(p - 1));
       }
@@ -392,7 +408,7 @@ GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suit
 }
 
 GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A, int32_t LY,
-                      int32_t LV, int32_t threads, MapUse use) {
+                      int32_t LV, int32_t threads) {
   const int64_t LC = gridPointCount(grid);
   if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
@@ -400,8 +416,9 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   try {
     grid.IJ = suite::Column<int32_t>(grid.LC);
     grid.GN = suite::Column<float>(grid.LC);
-    if (use == MapUse::searched)
-      suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
+    // A search touches both in scattered places: a few large pages fault in cheaper than many.
+    suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
+    suite::adviseLargePages(grid.GN.v.data(), grid.GN.v.size() * sizeof(float));
   } catch (const std::bad_alloc&) {
     grid.IJ = {};
     grid.GN = {};
@@ -411,20 +428,19 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   F(23) = 1.0f / static_cast<float>(grid.N2);
   F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
   F(25) = grid.AZ;
+  grid.images = imagesOf(grid, F, A, LY, LV);
 
-  GridImages m;
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
-  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
-  m.N1 = grid.N1;
-  m.N2 = grid.N2;
-  m.N3 = grid.N3;
-  m.LC = grid.LC;
-  m.AZ = grid.AZ;
-  m.dx = F(22);
-  m.dy = F(23);
-  m.dz = F(24);
+  switch (coverage(grid.images, grid.N7)) {
+    case Coverage::everyPoint: return GridPlanResult{};
+    case Coverage::pointWithoutImage:
+      return failure(GridPlanStatus::unmappedPoint,
+                     LC + 1 + static_cast<int64_t>(grid.N1) * grid.N2 * grid.N7, LC);
+    case Coverage::unknown: break;
+  }
+  return mapEveryPoint(grid, threads);
+}
 
+GridPlanResult mapEveryPoint(ContactGrid& grid, int32_t threads) {
   // Blocks of whole rows, mapped in any order; the first failing point in index order decides
   // the failure, so a block after one that failed need not be mapped.
   const MapBlocks blocks(grid);
@@ -432,8 +448,7 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   std::atomic<int32_t> firstFailingBlock{blocks.count};
   suite::parallelFor(blocks.count, threads, [&](int32_t b) {
     if (b > firstFailingBlock.load(std::memory_order_relaxed)) return;
-    const int64_t NN =
-        mapRows(grid, m, blocks.firstRow(b), blocks.endRow(b), use == MapUse::searched);
+    const int64_t NN = mapRows(grid, blocks.firstRow(b), blocks.endRow(b));
     if (NN == 0) return;
     failingNN[static_cast<size_t>(b)] = NN;
     int32_t seen = firstFailingBlock.load(std::memory_order_relaxed);
@@ -441,13 +456,33 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
     }
   });
   for (const int64_t NN : failingNN)
-    if (NN != 0) return failure(GridPlanStatus::unmappedPoint, NN, LC);
+    if (NN != 0) return failure(GridPlanStatus::unmappedPoint, NN, grid.LC);
   return GridPlanResult{};
 }
 
+int32_t mapPointsAround(ContactGrid& grid, int64_t point) {
+  constexpr int32_t kRun = 8;  // points of a row mapped together on demand
+  const int64_t layerPoints = static_cast<int64_t>(grid.N1) * grid.N2;
+  const int64_t r = (point - 1) / grid.N1;
+  const auto first = static_cast<int32_t>((point - 1) % grid.N1) / kRun * kRun;
+  const int32_t count = std::min(kRun, grid.N1 - first);
+  const auto iz = static_cast<int32_t>(r / grid.N2 - grid.N7);
+  const auto iy = static_cast<int32_t>(r % grid.N2);
+  std::array<int64_t, kRun> NN{};
+  mapPoints(first, count, static_cast<float>(iy) * grid.images.dy,
+            grid.AZ + static_cast<float>(iz) * grid.images.dz, grid.images, NN.data());
+  int32_t* run = grid.IJ.v.data() + r * grid.N1 + first;
+  for (int32_t i = 0; i < count; ++i) {
+    // mapgrd has found an image inside the grid for every point; -1 would mark one that has
+    // none, which a search passes over.
+    const int64_t canonical = NN[static_cast<size_t>(i)] + layerPoints * grid.N7;
+    run[i] = canonical <= grid.LC ? static_cast<int32_t>(canonical) : -1;
+  }
+  return grid.IJ.v[static_cast<size_t>(point - 1)];
+}
+
 GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
-                               const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out,
-                               MapUse use) {
+                               const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
   mkgrid(grid, A, LY, out);
   const GridPlanResult net = mknet(grid, A, D, out);
   if (!net.ok()) return net;
@@ -456,7 +491,7 @@ GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
   const SymmetryExtent e = symmetryExtent(A, LY, LV);
   const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) * e.nsym * e.ncen;
   const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
-  return mapgrd(grid, F, A, LY, LV, threads, use);
+  return mapgrd(grid, F, A, LY, LV, threads);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
@@ -518,7 +553,7 @@ bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
   return true;
 }
 
-bool getngd(float X, float Y, float Z, float& G, const ContactGrid& grid, const CellMatrices& F,
+bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
             const CrystalArray& A, int32_t LY, int32_t LV) {
   G = 0.0f;
   if (!gridReady(grid, F)) return false;
@@ -542,7 +577,7 @@ bool getngd(float X, float Y, float Z, float& G, const ContactGrid& grid, const 
                          positiveMod(std::lround(YY), grid.N2)) *
                             grid.N1 +
                         positiveMod(std::lround(XX), grid.N1) + 1;
-  const int32_t p = grid.IJ(static_cast<int32_t>(index));
+  const int32_t p = canonicalPoint(grid, index);
   if (p < 1 || p > grid.LC) return false;
   G = grid.GN(p);
   return true;

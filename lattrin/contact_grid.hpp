@@ -10,6 +10,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
+#include "lattrin/grid_map.hpp"
 
 namespace lattrin {
 
@@ -23,8 +24,9 @@ struct ContactGrid {
   int32_t LC = 0;  // number of grid points
   float AZ = 0.0f;    // lower z limit of the slab
   float ZMAX = 0.0f;  // upper z limit of the slab
-  suite::Column<int32_t> IJ;  // canonical point of each grid point
+  suite::Column<int32_t> IJ;  // canonical point of each grid point; 0 = not mapped yet
   suite::Column<float> GN;    // label (atom number) at a canonical point; 0.0 = empty
+  GridImages images;          // the operators, centring vectors and steps that map a point
 };
 
 // How the grid plan ended. Every failure is reported with the grid failure lines.
@@ -53,23 +55,33 @@ void mkgrid(ContactGrid& grid, const suite::CrystalArray& A, int32_t LY, suite::
 GridPlanResult mknet(ContactGrid& grid, const suite::CrystalArray& A, suite::CellTrig& D,
                      suite::Printer& out);
 
-// What the run does with the symmetry map: searches the grid through it, or only needs to
-// know that every grid point has a canonical point (the interface mode reads no grid).
-enum class MapUse { searched, checkedOnly };
-
-// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (GN comes zeroed), and
-// the canonical point of every grid point over all SymOp x centring images, shared over at most
-// `threads` threads. IJ and the failure (the first unmapped point in index order) are the same
-// whatever the thread count. With MapUse::checkedOnly every point is mapped and the failure
-// found as ever, but IJ is left zero, so its memory is never touched.
+// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (both come zeroed), and
+// the check that every grid point has a canonical point. Where that can be told without mapping
+// (see coverage), IJ is left to be filled on demand by canonicalPoint, so a search maps only
+// the points it looks at; otherwise every point is mapped now by mapEveryPoint on at most
+// `threads` threads. Either way the failure (the first point without an image, in index order)
+// is the same, and so is every IJ a search reads.
 GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
-                      int32_t LY, int32_t LV, int32_t threads, MapUse use = MapUse::searched);
+                      int32_t LY, int32_t LV, int32_t threads);
 
-// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. The
-// map runs on as many threads as its size is worth, at most suite::threadCount().
+// Maps every point of a grid whose sizes, steps and images mapgrd has set, rows shared over at
+// most `threads` threads; IJ and the failure are the same whatever the thread count.
+GridPlanResult mapEveryPoint(ContactGrid& grid, int32_t threads);
+
+// The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. A map
+// made now runs on as many threads as its size is worth, at most suite::threadCount().
 GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
                                const suite::CrystalArray& A, int32_t LY, int32_t LV,
-                               suite::Printer& out, MapUse use = MapUse::searched);
+                               suite::Printer& out);
+
+// Maps the run of points along x that holds grid point `point` (1 .. LC); returns IJ(point).
+int32_t mapPointsAround(ContactGrid& grid, int64_t point);
+
+// The canonical point of grid point `point` (1 .. LC), mapped first when it is not yet.
+inline int32_t canonicalPoint(ContactGrid& grid, int64_t point) {
+  const int32_t p = grid.IJ.v[static_cast<size_t>(point - 1)];
+  return p != 0 ? p : mapPointsAround(grid, point);
+}
 
 // The grid failure lines: NN, LC and " NN and LC", then " ** Problem defining grid **".
 void printGridFailure(const GridPlanResult& result, suite::Printer& out);
@@ -96,7 +108,7 @@ bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid,
 
 // getngd: G = the label stored for the grid point nearest the atom (0.0 when empty). Returns
 // false with G = 0.0 when no image of the atom lies on the extended grid.
-bool getngd(float X, float Y, float Z, float& G, const ContactGrid& grid,
+bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid,
             const suite::CellMatrices& F, const suite::CrystalArray& A, int32_t LY, int32_t LV);
 
 }  // namespace lattrin

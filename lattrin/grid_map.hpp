@@ -1,7 +1,8 @@
 // The symmetry map of the contact grid point by point: the canonical point of a grid point is
 // the accepted SymOp x centring image in the lowest layer, and within it the one with the
-// smallest y and then x index. mapgrd shares the rows of the grid over the threads; a row is
-// mapped here, many points at a time, each point's images taken in the order of one point.
+// smallest y and then x index. Runs of a row are mapped here, many points at a time, each
+// point's images taken in the order of one point; whether every point has an image in the slab
+// can often be told without mapping any.
 #pragma once
 
 #include <array>
@@ -34,5 +35,19 @@ int64_t canonicalIndex(float x, float y, float z, const GridImages& m);
 // position z and y = iy dy, the point ix at x = ix dx, into NN[0 .. N1-1]. The same values as
 // canonicalIndex point by point; many points are computed at once where the processor can.
 void mapRow(float y, float z, const GridImages& m, int64_t* NN);
+
+// As mapRow for the `count` points first .. first+count-1 of the row, into NN[0 .. count-1].
+void mapPoints(int32_t first, int32_t count, float y, float z, const GridImages& m, int64_t* NN);
+
+// Whether every point of the grid with N7 extra layers below and above the slab has an image
+// within the first bound (layer N3 + 0.001), told without mapping a point: possible when each
+// operator's z' depends on one coordinate at most, as in every group of the symbol table, and
+// there are extra layers (an accepted image's index then always lies inside the grid).
+enum class Coverage {
+  everyPoint,         // no point fails: canonicalIndex is at most LC - N7 N1 N2 everywhere
+  pointWithoutImage,  // some point has no image within the bound: its canonicalIndex is LC + 1
+  unknown,            // only mapping every point can tell
+};
+Coverage coverage(const GridImages& m, int32_t N7);
 
 }  // namespace lattrin

@@ -46,10 +46,8 @@ void decodeSpaceGroup(Run& run) {
 }
 
 void planGrid(Run& run) {
-  // The interface mode searches no grid: its map is only checked for points without an image.
-  const MapUse use = run.options.interfaceFlag == 1 ? MapUse::checkedOnly : MapUse::searched;
   const GridPlanResult plan =
-      planContactGrid(run.grid, run.F, run.D, run.A, run.LY, run.LV, run.out, use);
+      planContactGrid(run.grid, run.F, run.D, run.A, run.LY, run.LV, run.out);
   if (plan.ok()) return;
   printGridFailure(plan, run.out);
   suite::endRun(suite::kStatusFailure);

@@ -154,15 +154,15 @@ double wrapped(double t) { return t - std::round(t); }
 // Every grid point's canonical point is a symmetry image of it (some operator and centring
 // vector, modulo whole cells, within half a grid step), lies in layers 0 to N3, is its own
 // canonical point, and lies in the lowest layer that any image of the point reaches.
-void expectCanonicalMap(const Crystal& x) {
-  const ContactGrid& g = x.grid;
+void expectCanonicalMap(Crystal& x) {
+  ContactGrid& g = x.grid;
   const int32_t nsym = (x.LY - 9) / 12;
   const int32_t ncen = (x.LV - x.LY - 9) / 3;
   const double dx = 1.0 / g.N1, dy = 1.0 / g.N2, dz = x.F(24);
   const double tol[3] = {0.5 * dx + 1e-5, 0.5 * dy + 1e-5, 0.5 * dz + 1e-5};
   int failures = 0;
   for (int64_t p = 1; p <= g.LC && failures < 5; ++p) {
-    const int64_t q = g.IJ(static_cast<int32_t>(p));
+    const int64_t q = canonicalPoint(g, p);
     if (q < 1 || q > g.LC) {
       ADD_FAILURE() << "point " << p << " maps outside the grid: " << q;
       ++failures;
@@ -190,12 +190,12 @@ void expectCanonicalMap(const Crystal& x) {
       }
     }
     const bool ok = isImage && b.iz >= 0 && b.iz <= g.N3 &&
-                    g.IJ(static_cast<int32_t>(q)) == q && b.iz == std::lround(lowest);
+                    canonicalPoint(g, q) == q && b.iz == std::lround(lowest);
     if (!ok) {
       ADD_FAILURE() << "point " << p << " (" << a.ix << "," << a.iy << "," << a.iz
                     << ") -> " << q << " (" << b.ix << "," << b.iy << "," << b.iz
                     << ") image " << isImage << " lowest layer " << lowest
-                    << " canonical of canonical " << g.IJ(static_cast<int32_t>(q));
+                    << " canonical of canonical " << canonicalPoint(g, q);
       ++failures;
     }
   }
@@ -229,12 +229,12 @@ TEST(ContactGridPlan, CanonicalPointsAreSymmetryImagesInTheSlab) {
 TEST(ContactGridPlan, P1MapsWholeCellsAlongZ) {
   Crystal x;
   planCrystal(x, {20, 24, 28, 90, 90, 90}, "P 1");
-  const ContactGrid& g = x.grid;
+  ContactGrid& g = x.grid;
   ASSERT_EQ(g.N3, 29);
   const int64_t perCell = g.N3 - 1;
   for (int64_t p = 1; p <= g.LC; ++p) {
     const PointIndex a = decode(g, p);
-    const PointIndex b = decode(g, g.IJ(static_cast<int32_t>(p)));
+    const PointIndex b = decode(g, canonicalPoint(g, p));
     ASSERT_EQ(b.ix, a.ix);
     ASSERT_EQ(b.iy, a.iy);
     ASSERT_EQ(b.iz, ((a.iz % perCell) + perCell) % perCell) << "layer " << a.iz;
@@ -326,7 +326,8 @@ TEST(ContactGridPlan, FlatCellCannotCarryTheNet) {
 
 constexpr int32_t kThreadCounts[] = {2, 3, 8};
 
-// The map of a planned grid made again by mapgrd on `threads` threads, into a fresh grid with
+// The map of a planned grid made again, every point of it mapped by mapEveryPoint on `threads`
+// threads (also where the plan could tell a failure without mapping), into a fresh grid with
 // the same sizes.
 GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellMatrices& F) {
   grid = ContactGrid{};
@@ -338,10 +339,17 @@ GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellM
   grid.ZMAX = x.grid.ZMAX;
   F = x.F;
   FloatingPointTraps traps;
-  return mapgrd(grid, F, x.A, x.LY, x.LV, threads);
+  const GridPlanResult planned = mapgrd(grid, F, x.A, x.LY, x.LV, threads);
+  if (!planned.ok() && planned.status != GridPlanStatus::unmappedPoint) return planned;
+  return mapEveryPoint(grid, threads);
 }
 
-TEST(ContactGridPlan, MapIsTheSameOnOneThreadAndOnSeveral) {
+// No point of the grid has been mapped yet.
+bool unmapped(const ContactGrid& g) {
+  return std::all_of(g.IJ.v.begin(), g.IJ.v.end(), [](int32_t p) { return p == 0; });
+}
+
+TEST(ContactGridPlan, MapIsTheSameOnOneThreadOnSeveralAndOnDemand) {
   struct Case {
     const char* symbol;
     Cell cell;
@@ -373,39 +381,63 @@ TEST(ContactGridPlan, MapIsTheSameOnOneThreadAndOnSeveral) {
       EXPECT_TRUE(grid.IJ.v == serial.IJ.v);
       EXPECT_EQ(F.w, serialF.w);
     }
+    // The plan left the map to be made on demand: points met in a scattered order (a stride
+    // prime to the grid size) get the values of the whole map.
+    ASSERT_TRUE(unmapped(x.grid));
+    const int64_t LC = x.grid.LC;
+    for (int64_t n = 0, p = 1; n < LC; ++n, p = (p - 1 + 1000003) % LC + 1)
+      ASSERT_EQ(canonicalPoint(x.grid, p), serial.IJ(static_cast<int32_t>(p))) << "point " << p;
+    EXPECT_TRUE(x.grid.IJ.v == serial.IJ.v);
   }
 }
 
-TEST(ContactGridPlan, MapOnlyCheckedLeavesIJZeroAndFindsTheSameFailure) {
-  Crystal x;
-  planCrystal(x, {43, 56, 80, 90, 90, 90}, "C 2 2 21");
-  ContactGrid grid = x.grid;
-  grid.IJ = {};
-  grid.GN = {};
-  CellMatrices F = x.F;
-  FloatingPointTraps traps;
-  ASSERT_TRUE(mapgrd(grid, F, x.A, x.LY, x.LV, 3, MapUse::checkedOnly).ok());
-  EXPECT_EQ(grid.LC, x.grid.LC);
-  EXPECT_EQ(grid.IJ.size(), grid.LC);
-  EXPECT_TRUE(std::all_of(grid.IJ.v.begin(), grid.IJ.v.end(), [](int32_t p) { return p == 0; }));
-  EXPECT_EQ(F.w, x.F.w);
-
-  // The grid without the centring vector of C fails as it does when the map is kept.
-  Crystal y;
-  setCell(y, {20, 20, 20, 90, 90, 90}, false);
-  y.A(20) = -2.0f;
-  y.A.setSymOp(1, suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}});
-  y.A(33) = y.A(34) = y.A(35) = 99.5f;
-  std::string text;
-  suite::Printer out(&text);
-  ContactGrid kept, checked;
-  CellMatrices F1, F2;
-  const GridPlanResult a = planContactGrid(kept, F1, y.D, y.A, 21, 33, out);
-  const GridPlanResult b = planContactGrid(checked, F2, y.D, y.A, 21, 33, out, MapUse::checkedOnly);
-  ASSERT_EQ(a.status, GridPlanStatus::unmappedPoint);
-  EXPECT_EQ(b.status, a.status);
-  EXPECT_EQ(b.NN, a.NN);
-  EXPECT_EQ(b.LC, a.LC);
+TEST(ContactGridPlan, PlanFindsTheFailureOfTheWholeMapWithoutMappingIt) {
+  // Cells whose every operator's z' follows one coordinate, so that the plan can tell without
+  // mapping; the whole map then fails (or not) with the same numbers.
+  struct Case {
+    const char* what;
+    float latticeCode;
+    std::vector<suite::SymOp> ops;
+    bool fails;
+  };
+  const suite::SymOp identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+  const Case cases[] = {
+      // The slab of an I lattice (half the cell along z) without its centring vector.
+      {"half a cell, identity alone", -2.0f, {identity}, true},
+      // z' = x and z' = x + 1/2 take every point into the half cell.
+      {"z from x", -2.0f,
+       {identity,
+        {{0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0}},
+        {{0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0.5f}}},
+       false},
+      // z' = x alone leaves the points whose x and z both lie in the upper half.
+      {"z from x, one operator", -2.0f, {identity, {{0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0}}}, true},
+      // z' = -z folds the upper half of a P cell onto the lower.
+      {"z turned over", -1.0f, {identity, {{1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 0}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal y;
+    setCell(y, {20, 20, 20, 90, 90, 90}, false);
+    y.A(20) = c.latticeCode;
+    for (size_t i = 0; i < c.ops.size(); ++i) y.A.setSymOp(static_cast<int32_t>(i) + 1, c.ops[i]);
+    y.LY = 12 * static_cast<int32_t>(c.ops.size()) + 9;
+    y.LV = y.LY + 12;
+    y.A(y.LV) = y.A(y.LV + 1) = y.A(y.LV + 2) = 99.5f;
+    std::string text;
+    suite::Printer out(&text);
+    FloatingPointTraps traps;
+    const GridPlanResult planned = planContactGrid(y.grid, y.F, y.D, y.A, y.LY, y.LV, out);
+    ASSERT_GE(y.grid.N7, 1);
+    EXPECT_TRUE(unmapped(y.grid));
+    ContactGrid whole;
+    CellMatrices F;
+    const GridPlanResult mapped = remap(y, 1, whole, F);
+    EXPECT_EQ(planned.ok(), !c.fails);
+    EXPECT_EQ(planned.status, mapped.status);
+    EXPECT_EQ(planned.NN, mapped.NN);
+    EXPECT_EQ(planned.LC, mapped.LC);
+  }
 }
 
 TEST(ContactGridPlan, FailureInLaterBlocksIsTheSameWhateverTheThreadCount) {
@@ -484,10 +516,10 @@ protected:
   }
 
   // Label of the grid point at whole Angstroms (ix, iy, iz), through its canonical point.
-  float labelAt(int ix, int iy, int iz) const {
-    const ContactGrid& g = x.grid;
+  float labelAt(int ix, int iy, int iz) {
+    ContactGrid& g = x.grid;
     const int32_t p = ((iz + g.N7) * g.N2 + iy) * g.N1 + ix + 1;
-    return g.GN(g.IJ(p));
+    return g.GN(canonicalPoint(g, p));
   }
   int labelled() const {
     int n = 0;
@@ -733,7 +765,8 @@ TEST_F(GridSearch, ARadiusBeyondTheCellSearchesOnePeriodAtTheNearestPositions) {
     EXPECT_EQ(set(c.at[0], c.at[1], c.at[2], 2.0f, c.RAD), 1.0f);
     EXPECT_NEAR(distance(), c.distance, kDistanceTolerance);
     // A labelling search labels every canonical point of the grid.
-    std::vector<int32_t> canonical(x.grid.IJ.v.begin(), x.grid.IJ.v.end());
+    std::vector<int32_t> canonical;
+    for (int64_t p = 1; p <= x.grid.LC; ++p) canonical.push_back(canonicalPoint(x.grid, p));
     std::sort(canonical.begin(), canonical.end());
     const auto points = std::unique(canonical.begin(), canonical.end()) - canonical.begin();
     EXPECT_EQ(labelled(), c.RAD > 0.0f ? points : 1);

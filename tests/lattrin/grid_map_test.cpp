@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/slab.hpp"
 #include "foundation/space_group.hpp"
 #include "lattrin/floating_point_traps.hpp"
 
@@ -38,9 +40,10 @@ void setGrid(GridImages& m, int32_t N1, int32_t N2, int32_t N3, int32_t N7, floa
   m.dz = (ZMAX - AZ) / static_cast<float>(N3 - 1);
 }
 
-// Every point of every row of layers -N7 .. N3+N7-1: mapRow agrees with canonicalIndex.
+// Every point of every row of layers -N7 .. N3+N7-1: mapRow, and mapPoints over runs of eight
+// (and the shorter run at a row's end), agree with canonicalIndex.
 void expectRowsMatchPoints(const GridImages& m, int32_t N7) {
-  std::vector<int64_t> row(static_cast<size_t>(m.N1));
+  std::vector<int64_t> row(static_cast<size_t>(m.N1)), run(8);
   int mismatches = 0;
   for (int32_t iz = -N7; iz < m.N3 + N7 && mismatches < 5; ++iz) {
     const float z = m.AZ + static_cast<float>(iz) * m.dz;
@@ -48,10 +51,13 @@ void expectRowsMatchPoints(const GridImages& m, int32_t N7) {
       const float y = static_cast<float>(iy) * m.dy;
       mapRow(y, z, m, row.data());
       for (int32_t ix = 0; ix < m.N1; ++ix) {
+        if (ix % 8 == 0) mapPoints(ix, std::min(8, m.N1 - ix), y, z, m, run.data());
         const int64_t expected = canonicalIndex(static_cast<float>(ix) * m.dx, y, z, m);
-        if (row[static_cast<size_t>(ix)] != expected) {
-          ADD_FAILURE() << "point (" << ix << ", " << iy << ", " << iz << "): row gives "
-                        << row[static_cast<size_t>(ix)] << ", the point alone " << expected;
+        const int64_t inRow = row[static_cast<size_t>(ix)];
+        const int64_t inRun = run[static_cast<size_t>(ix % 8)];
+        if (inRow != expected || inRun != expected) {
+          ADD_FAILURE() << "point (" << ix << ", " << iy << ", " << iz << "): row gives " << inRow
+                        << ", run " << inRun << ", the point alone " << expected;
           ++mismatches;
         }
       }
@@ -123,6 +129,99 @@ TEST(GridMap, RowsBeyondTheLanesRangeArePointByPoint) {
   setGrid(m, 64, 8, 11, 4, 0.0f, 0.5f);
   FloatingPointTraps traps;
   expectRowsMatchPoints(m, 4);
+}
+
+// Whether some point of layers -N7 .. N3+N7-1 has no canonical index inside the grid, found by
+// mapping every point.
+bool somePointFails(const GridImages& m, int32_t N7) {
+  const int64_t inside = static_cast<int64_t>(m.N3 + N7) * m.N1 * m.N2;  // LC less the offset
+  std::vector<int64_t> row(static_cast<size_t>(m.N1));
+  for (int32_t iz = -N7; iz < m.N3 + N7; ++iz) {
+    for (int32_t iy = 0; iy < m.N2; ++iy) {
+      mapRow(static_cast<float>(iy) * m.dy, m.AZ + static_cast<float>(iz) * m.dz, m, row.data());
+      for (const int64_t NN : row)
+        if (NN > inside) return true;
+    }
+  }
+  return false;
+}
+
+TEST(GridMap, CoverageTellsWhatMappingEveryPointFinds) {
+  // Random operators whose z' follows z, x, y or nothing, random translations (twelfths or
+  // anything), centring vectors and slabs: some grids fail and some do not, and coverage must
+  // say which without mapping.
+  std::mt19937 random(20261214u);
+  const std::array<std::array<float, 3>, 7> zRows = {
+      {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 0}}};
+  auto uniform = [&random](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto translation = [&]() {
+    return pick(3) == 0 ? uniform(-1.0f, 2.0f) : static_cast<float>(pick(25) - 6) / 12.0f;
+  };
+  int failing = 0, covered = 0;
+  for (int n = 0; n < 400; ++n) {
+    GridImages m;
+    m.ops.push_back(suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}});
+    for (int k = pick(4); k > 0; --k) {
+      const std::array<float, 3>& z = zRows[static_cast<size_t>(pick(7))];
+      m.ops.push_back(suite::SymOp{{0, 1, 0, -1, 0, 0, z[0], z[1], z[2]},
+                                   {translation(), translation(), translation()}});
+    }
+    m.cents.push_back({99.5f, 99.5f, 99.5f});
+    if (pick(3) == 0) m.cents.push_back({100.0f, 100.0f, 99.5f + translation()});
+    const int32_t N7 = 1 + pick(3);
+    const float AZ = pick(2) == 0 ? 0.0f : uniform(-0.2f, 0.3f);
+    setGrid(m, 4 << pick(3), 4 << pick(3), 2 + pick(14), N7, AZ, AZ + uniform(0.05f, 1.0f));
+    SCOPED_TRACE(n);
+    const bool fails = somePointFails(m, N7);
+    EXPECT_EQ(coverage(m, N7), fails ? Coverage::pointWithoutImage : Coverage::everyPoint);
+    (fails ? failing : covered) += 1;
+  }
+  // Both answers must have been put to the test.
+  EXPECT_GT(failing, 40);
+  EXPECT_GT(covered, 40);
+}
+
+// The symbol of a table entry: the lattice letter, a blank, then the entry up to its first
+// generator letter (the first character after the first above "9"), trailing blanks dropped.
+std::string symbolOf(std::string_view entry) {
+  size_t end = 1;
+  while (end < entry.size() && entry[end] <= '9') ++end;
+  std::string symbol = std::string(1, entry[0]) + " " + std::string(entry.substr(1, end - 1));
+  while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+  return symbol;
+}
+
+TEST(GridMap, CoverageDecidesEveryGroupOfTheSymbolTableAsMappingDoes) {
+  // Each group on its own slab, grid sizes as lattrin plans them for 12 A edges, two extra
+  // layers; and without extra layers coverage leaves the answer to the map.
+  for (int32_t NG = 1; NG <= suite::kSpaceGroupEntries; ++NG) {
+    const std::string symbol = symbolOf(suite::spaceGroupEntry(NG));
+    SCOPED_TRACE(symbol);
+    GridImages m = imagesOf(symbol);
+    suite::CrystalArray A;
+    std::string KR = symbol;
+    KR.resize(80, ' ');
+    int32_t LY = -1, MO = 0;
+    suite::spagnm(KR, LY, 0, A, MO);
+    const suite::SlabGrid s = suite::mkslab(A, LY, 12, 12, 12.0f);
+    ASSERT_GE(s.zCount, 2);
+    setGrid(m, s.xCount, s.yCount, s.zCount, 2, s.lower, s.upper);
+    FloatingPointTraps traps;
+    const Coverage c = coverage(m, 2);
+    ASSERT_NE(c, Coverage::unknown);
+    EXPECT_EQ(c == Coverage::pointWithoutImage, somePointFails(m, 2));
+    EXPECT_EQ(coverage(m, 0), Coverage::unknown);
+  }
+}
+
+TEST(GridMap, CoverageLeavesOperatorsMixingCoordinatesToTheMap) {
+  GridImages m = imagesOf("P 1");
+  setGrid(m, 8, 8, 5, 2, 0.0f, 0.5f);
+  m.ops.push_back(suite::SymOp{{1, 0, 0, 0, 1, 0, 1, 0, 1}, {0, 0, 0}});  // z' = x + z
+  EXPECT_EQ(coverage(m, 2), Coverage::unknown);
 }
 
 }  // namespace
