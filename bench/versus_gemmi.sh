@@ -4,9 +4,10 @@
 # placed in the asymmetric slab of their space group. The two programs run in turn, pair by
 # pair; the table gives the median wall time of each, the median of the pairwise ratios
 # lattrin/gemmi, and the peak resident memory of each. Not a test: it prints a table.
-# Usage: bench/versus_gemmi.sh [PAIRS] [THREADS ...]
+# Usage: [PIN=CPUS] bench/versus_gemmi.sh [PAIRS] [THREADS ...]
 #   PAIRS    paired runs per line (default 7)
 #   THREADS  lattrin thread counts to time (default: 1 and every processor)
+#   PIN      run both programs on these processors only (taskset list, e.g. 0,1 for two cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-7}
@@ -18,6 +19,7 @@ source bench/timing.sh
 needed=()
 command -v gemmi >/dev/null 2>&1 || needed+=(gemmi)
 [ -x /usr/bin/time ] || needed+=(time)
+[ -z "${PIN:-}" ] || command -v taskset >/dev/null 2>&1 || needed+=(util-linux)
 install_packages "${needed[@]}"
 scripts/setup.sh build >/dev/null
 bin=$PWD/build
@@ -37,7 +39,7 @@ cp examples/1tii.pdb tests/data/pdb/1A1F.pdb "$work"/
 timed() {
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/out" 2>&1 || true
+  ${PIN:+taskset -c "$PIN"} /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/out" 2>&1 || true
   end=$EPOCHREALTIME
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f", b - a}') $(tail -1 "$work/peak")"
 }
@@ -63,6 +65,7 @@ compare() {
 }
 
 echo "paired runs: $pairs per line; wall times are medians, the ratio the median of the pairs"
+[ -z "${PIN:-}" ] || echo "both programs run on processors $PIN only"
 printf '%-30s %7s %9s %9s %7s %9s %9s\n' "structure and lattrin mode" threads "lattrin s" "gemmi s" ratio \
   "lat. MiB" "gem. MiB"
 for t in "${threads[@]}"; do
