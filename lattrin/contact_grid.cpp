@@ -17,6 +17,7 @@
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
 #include "lattrin/grid_map.hpp"
+#include "lattrin/reach_bounds.hpp"
 
 namespace lattrin {
 namespace {
@@ -290,6 +291,25 @@ std::array<int64_t, 3> halfWidths(float reach, const CrystalArray& A, const Cell
           boxHalfWidth(reach * std::sqrt(std::max(A(16), 0.0f)) / F(24))};
 }
 
+// Per-layer terms of a box scan: ez, A10 ez² and the squared distances of one column, on the
+// stack for the boxes of every search the programs make, on the heap beyond.
+class LayerTerms {
+ public:
+  explicit LayerTerms(size_t layers) : layers_(layers) {
+    if (layers > kOnStack) heap_.resize(3 * layers);
+  }
+  float* ez() { return base(); }
+  float* ezz() { return base() + layers_; }
+  float* d2() { return base() + 2 * layers_; }
+
+ private:
+  static constexpr size_t kOnStack = 128;
+  float* base() { return heap_.empty() ? stack_.data() : heap_.data(); }
+  size_t layers_;
+  std::array<float, 3 * kOnStack> stack_;
+  std::vector<float> heap_;
+};
+
 // First and last grid column (or row) a scan visits along one axis.
 struct Span {
   int64_t first, last;
@@ -310,11 +330,12 @@ Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
 
 // Visits the box column by column (outer), row by row, layer by layer (inner), passing each
 // point's squared distance from the image and its canonical point. Points farther than
-// `reach2` (squared Å) are passed over before their canonical point is looked up. Layers
-// beyond the extra layers fall outside the grid and are left out; columns and rows wrap around
-// the cell. The squared distance is A8 ex² + A9 ey² + A10 ez² + A11 ey ez + A12 ex ez + A13 ex ey
-// summed in that order; the terms that do not change along a column of layers are formed once
-// per column, which leaves every sum and product as it is.
+// `reach2` (squared Å) are passed over before their canonical point is looked up, and so are
+// whole columns and rows whose every point lies that far (ReachBounds). Layers beyond the
+// extra layers fall outside the grid and are left out; columns and rows wrap around the cell.
+// The squared distance is A8 ex² + A9 ey² + A10 ez² + A11 ey ez + A12 ex ez + A13 ex ey summed
+// in that order; the terms that do not change along a column of layers are formed once per
+// column, which leaves every sum and product as it is.
 template <typename Visit>
 void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
              float reach2, Visit&& visit) {
@@ -324,7 +345,10 @@ void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalA
   const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
   if (kHigh < kLow) return;
   const auto layers = static_cast<size_t>(kHigh - kLow + 1);
-  std::vector<float> ez(layers), ezz(layers), d2(layers);
+  LayerTerms terms(layers);
+  float* ez = terms.ez();
+  float* ezz = terms.ezz();
+  float* d2 = terms.d2();
   for (size_t n = 0; n < layers; ++n) {
     ez[n] = static_cast<float>(kLow + static_cast<int64_t>(n)) * dz - b.ZZ;
     ezz[n] = A10 * (ez[n] * ez[n]);
@@ -332,11 +356,16 @@ void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalA
   const int64_t layerPoints = static_cast<int64_t>(g.N2) * g.N1;
   const Span columns = spanAlong(b.ci, b.hx, g.N1, static_cast<float>(b.ci) * dx - b.xi);
   const Span rows = spanAlong(b.cj, b.hy, g.N2, static_cast<float>(b.cj) * dy - b.yi);
+  const float largestEy = std::max(std::fabs(static_cast<float>(rows.first) * dy - b.yi),
+                                   std::fabs(static_cast<float>(rows.last) * dy - b.yi));
+  const ReachBounds bounds(A, reach2, largestEy, std::max(std::fabs(ez[0]), std::fabs(ez[layers - 1])));
   for (int64_t i = columns.first; i <= columns.last; ++i) {
     const float ex = static_cast<float>(i) * dx - b.xi;
+    if (bounds.planeBeyond(ex)) continue;
     const int64_t column = positiveMod(i, g.N1);
     for (int64_t j = rows.first; j <= rows.last; ++j) {
       const float ey = static_cast<float>(j) * dy - b.yi;
+      if (bounds.lineBeyond(ex, ey)) continue;
       const int64_t row = positiveMod(j, g.N2);
       const float exy = A8 * (ex * ex) + A9 * (ey * ey);
       const float cy = A11 * ey, cx = A12 * ex, cxy = A13 * ex * ey;
