@@ -60,9 +60,9 @@ struct ZeroedAllocator {
 // A run-time sized array addressed 1..size(), zero when made. Storage is only ever zeroed by
 // the allocator: an array is grown, never shrunk and grown again (the entries given up by a
 // shrink would come back with their old values).
-template <typename T>
+template <typename T, typename Allocator = ZeroedAllocator<T>>
 struct Column {
-  std::vector<T, ZeroedAllocator<T>> v;
+  std::vector<T, Allocator> v;
   Column() = default;
   explicit Column(int32_t n) : v(static_cast<size_t>(n)) {}
   T& operator()(int32_t i) { return v[static_cast<size_t>(i - 1)]; }

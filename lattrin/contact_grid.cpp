@@ -443,11 +443,8 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
   grid.LC = static_cast<int32_t>(LC);
   try {
-    grid.IJ = suite::Column<int32_t>(grid.LC);
-    grid.GN = suite::Column<float>(grid.LC);
-    // A search touches both in scattered places: a few large pages fault in cheaper than many.
-    suite::adviseLargePages(grid.IJ.v.data(), grid.IJ.v.size() * sizeof(int32_t));
-    suite::adviseLargePages(grid.GN.v.data(), grid.GN.v.size() * sizeof(float));
+    grid.IJ = decltype(grid.IJ)(grid.LC);
+    grid.GN = decltype(grid.GN)(grid.LC);
   } catch (const std::bad_alloc&) {
     grid.IJ = {};
     grid.GN = {};

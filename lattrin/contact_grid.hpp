@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/crystal.hpp"
+#include "foundation/page_advice.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
 #include "lattrin/grid_map.hpp"
@@ -24,8 +25,10 @@ struct ContactGrid {
   int32_t LC = 0;  // number of grid points
   float AZ = 0.0f;    // lower z limit of the slab
   float ZMAX = 0.0f;  // upper z limit of the slab
-  suite::Column<int32_t> IJ;  // canonical point of each grid point; 0 = not mapped yet
-  suite::Column<float> GN;    // label (atom number) at a canonical point; 0.0 = empty
+  // canonical point of each grid point; 0 = not mapped yet
+  suite::Column<int32_t, suite::LargePageAllocator<int32_t>> IJ;
+  // label (atom number) at a canonical point; 0.0 = empty
+  suite::Column<float, suite::LargePageAllocator<float>> GN;
   GridImages images;          // the operators, centring vectors and steps that map a point
 };
 
