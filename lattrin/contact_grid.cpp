@@ -212,6 +212,7 @@ GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F, const Crysta
   m.dx = F(22);
   m.dy = F(23);
   m.dz = F(24);
+  chooseLanes(m);
   return m;
 }
 

@@ -86,7 +86,7 @@ LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
 // Lanes can be used when every value they form, for accepted and passed-over images alike,
 // converts to a 32-bit integer exactly: rotations of the space-group table (entries 0 and
 // +-1), translations and centring components below 2^10, layer positions w below 2^24 and
-// indices below 2^31. Rows themselves must lie within 2^20 cells (mapRow checks).
+// indices below 2^31. Rows themselves must lie within 2^20 cells (mapPoints checks).
 bool lanesFit(const GridImages& m) {
 #if defined(LATTRIN_LANES_NEED_AVX2)
   if (!__builtin_cpu_supports("avx2")) return false;
@@ -238,7 +238,7 @@ int64_t canonicalIndex(float x, float y, float z, const GridImages& m) {
 
 void mapPoints(int32_t first, int32_t count, float y, float z, const GridImages& m, int64_t* NN) {
   constexpr float kLanesReach = 1048576.0f;  // 2^20 cells
-  if (!lanesFit(m) || !(std::fabs(y) < kLanesReach) || !(std::fabs(z) < kLanesReach)) {
+  if (!m.lanes || !(std::fabs(y) < kLanesReach) || !(std::fabs(z) < kLanesReach)) {
     for (int32_t i = 0; i < count; ++i)
       NN[i] = canonicalIndex(static_cast<float>(first + i) * m.dx, y, z, m);
     return;
@@ -262,6 +262,8 @@ void mapPoints(int32_t first, int32_t count, float y, float z, const GridImages&
 }
 
 void mapRow(float y, float z, const GridImages& m, int64_t* NN) { mapPoints(0, m.N1, y, z, m, NN); }
+
+void chooseLanes(GridImages& m) { m.lanes = lanesFit(m); }
 
 Coverage coverage(const GridImages& m, int32_t N7) {
   // An accepted image may raise the bound by 0.001 for the next; below 400 images the bound

@@ -22,7 +22,12 @@ struct GridImages {
   int32_t N1 = 0, N2 = 0, N3 = 0, LC = 0;
   float AZ = 0.0f;
   float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+  bool lanes = false;  // many points may be computed at once (chooseLanes)
 };
+
+// Sets m.lanes once its other fields are set: true when this processor has vector lanes and
+// every value they would form for this grid is exact (otherwise points are mapped one by one).
+void chooseLanes(GridImages& m);
 
 // The canonical index, before the offset of the extra layers, of the grid point at (x, y, z):
 // for each image p = R (x, y, z) + T + 0.5 moved by a centring vector, its layer position w

@@ -38,6 +38,7 @@ void setGrid(GridImages& m, int32_t N1, int32_t N2, int32_t N3, int32_t N7, floa
   m.dx = 1.0f / static_cast<float>(N1);
   m.dy = 1.0f / static_cast<float>(N2);
   m.dz = (ZMAX - AZ) / static_cast<float>(N3 - 1);
+  chooseLanes(m);
 }
 
 // Every point of every row of layers -N7 .. N3+N7-1: mapRow, and mapPoints over runs of eight
@@ -87,6 +88,9 @@ TEST(GridMap, RowsGiveEveryPointItsOwnCanonicalIndex) {
     SCOPED_TRACE(c.symbol);
     GridImages m = imagesOf(c.symbol);
     setGrid(m, c.N1, c.N2, c.N3, c.N7, c.AZ, c.ZMAX);
+#if defined(__x86_64__)
+    EXPECT_EQ(m.lanes, __builtin_cpu_supports("avx2") != 0);  // the lanes are put to the test
+#endif
     FloatingPointTraps traps;
     expectRowsMatchPoints(m, c.N7);
   }
@@ -103,6 +107,7 @@ TEST(GridMap, RowsAgreeOffTheGridAndWithinTheLayerSlack) {
   m.ops.push_back(suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-0.25f, 0.5f, 0.0012f * layer}});
   m.ops.push_back(suite::SymOp{{0, 1, 0, 1, 0, 0, 0, 0, -1}, {0.3137f, 0.7211f, 0.1234f}});
   m.ops.push_back(suite::SymOp{{-1, 1, 0, -1, 0, 0, 0, 0, 1}, {0.9922f, 0.0041f, 0.5f}});
+  chooseLanes(m);
   FloatingPointTraps traps;
   expectRowsMatchPoints(m, 4);
   // Rows at positions between the grid's rows and layers.
@@ -127,6 +132,7 @@ TEST(GridMap, RowsBeyondTheLanesRangeArePointByPoint) {
   GridImages m = imagesOf("P 1");
   m.ops.push_back(suite::SymOp{{1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.25f, 0.5f, 3.0e6f}});
   setGrid(m, 64, 8, 11, 4, 0.0f, 0.5f);
+  EXPECT_FALSE(m.lanes);
   FloatingPointTraps traps;
   expectRowsMatchPoints(m, 4);
 }
