@@ -108,10 +108,11 @@ std::optional<std::array<double, 3>> axisReach(const CrystalArray& A, float cuto
   const double g11 = A(8), g22 = A(9), g33 = A(10), g23 = 0.5 * A(11), g13 = 0.5 * A(12), g12 = 0.5 * A(13);
   const double m11 = g22 * g33 - g23 * g23, m22 = g11 * g33 - g13 * g13, m33 = g11 * g22 - g12 * g12;
   const double det = g11 * m11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
-  const double sum = std::fabs(g11) + std::fabs(g22) + std::fabs(g33) + 2 * (std::fabs(g23) + std::fabs(g13) + std::fabs(g12));
+  const double sum =
+      std::fabs(g11) + std::fabs(g22) + std::fabs(g33) + 2 * (std::fabs(g23) + std::fabs(g13) + std::fabs(g12));
   // A nearly flat cell inverts badly: its reach is left to the test of every pair.
-  if (!std::isfinite(det) || !std::isfinite(double{cutoff}) || !(g11 > 0) || !(m33 > 0) || !(det > 1e-9 * g11 * g22 * g33))
-    return std::nullopt;
+  const bool positive = g11 > 0 && m33 > 0 && det > 1e-9 * g11 * g22 * g33;  // false for NaN
+  if (!positive || !std::isfinite(det) || !std::isfinite(double{cutoff})) return std::nullopt;
   // The 32-bit length of a difference below one cell is off by at most 7 roundings of its terms'
   // sum (every |d_i| < 1): 1e-6 of that sum covers it.
   const double reachSquared = std::max(0.0, double{cutoff}) + 1e-6 * sum;
@@ -182,7 +183,8 @@ void PairSearch::binnedPairs(size_t first, size_t end, std::vector<CaPair>& pair
         // Bins bx-1 .. bx+1 of the row lie side by side unless one of them wraps around.
         const int32_t lo = std::max(bx - 1, 0), hi = std::min(bx + 1, b.n[0] - 1);
         measure(b.start[row + static_cast<size_t>(lo)], b.start[row + static_cast<size_t>(hi) + 1]);
-        if (bx - 1 < 0) measure(b.start[row + static_cast<size_t>(b.n[0]) - 1], b.start[row + static_cast<size_t>(b.n[0])]);
+        const size_t rowEnd = row + static_cast<size_t>(b.n[0]);
+        if (bx - 1 < 0) measure(b.start[rowEnd - 1], b.start[rowEnd]);
         if (bx + 1 >= b.n[0]) measure(b.start[row], b.start[row + 1]);
       }
     }
