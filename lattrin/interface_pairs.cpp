@@ -92,6 +92,12 @@ CopyBins sortIntoBins(const CaList& copies, const std::array<int32_t, 3>& n) {
 
 CaList gatherCAs(const AtomTable& t, int32_t first, int32_t last) {
   CaList list;
+  size_t count = 0;
+  for (int32_t k = first; k <= last; ++k) count += t.KN(k).is(" CA ") ? 1 : 0;
+  list.x.reserve(count);
+  list.y.reserve(count);
+  list.z.reserve(count);
+  list.entry.reserve(count);
   for (int32_t k = first; k <= last; ++k) {
     if (!t.KN(k).is(" CA ")) continue;
     list.x.push_back(t.XA(k));

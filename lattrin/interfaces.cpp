@@ -29,15 +29,15 @@ struct CopyLayout {
   int32_t centringWord(int32_t c) const { return LY + 12 + 3 * (c / NSYM); }
 };
 
-// The contact line of model entry K and copy entry J at squared distance Q.
-std::string contactLine(const AtomTable& t, int32_t K, int32_t J, float Q) {
-  std::string s = "Interface contact ";
-  appendResidueColumns(s, t, K);
-  s += " - ";
-  appendResidueColumns(s, t, J);
-  s += ' ';
-  s += formatFixed(std::sqrt(Q), 7, 2);
-  return s;
+// Appends the contact line of model entry K and copy entry J at squared distance Q.
+void appendContactLine(std::string& text, const AtomTable& t, int32_t K, int32_t J, float Q) {
+  text += "Interface contact ";
+  appendResidueColumns(text, t, K);
+  text += " - ";
+  appendResidueColumns(text, t, J);
+  text += ' ';
+  text += formatFixed(std::sqrt(Q), 7, 2);
+  text += '\n';
 }
 
 // The twelve words of the operator at A(L): rotation by rows, then the translation.
@@ -72,8 +72,7 @@ std::vector<std::string> copyLines(const CrystalArray& A, const CopyLayout& layo
 void reportContact(AtomTable& t, int32_t NS, const CopyLayout& layout,
                    const std::vector<std::string>& copyText, int32_t K, int32_t J, float Q,
                    std::string& text) {
-  text += contactLine(t, K, J, Q);
-  text += '\n';
+  appendContactLine(text, t, K, J, Q);
   text += copyText[static_cast<size_t>(layout.copyOf(J))];
   forMarkingWindow(K, NS, [&t](int32_t m) { t.OC(m) = kModelContactMark; });
   forMarkingWindow(J, NS, [&t](int32_t m) { t.OC(m) = kCopyContactMark; });
@@ -101,6 +100,7 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
   std::vector<std::vector<CaPair>> found(perWave);
   const std::vector<std::string> copyText = copyLines(A, layout, NS);
   std::string text;
+  text.reserve(kListingBlock + 512);  // a block and the last pair's lines
   for (size_t wave = 0; wave < runs; wave += perWave) {
     const size_t inWave = std::min(perWave, runs - wave);
     std::atomic<bool> outOfMemory{false};
