@@ -94,8 +94,8 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
   const size_t perRun = std::max<size_t>(1, static_cast<size_t>(perRunMeasured / perModelCa));
   const size_t runs = (model.size() + perRun - 1) / perRun;
   constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
-  const auto pairCount = static_cast<int64_t>(static_cast<double>(model.size()) * perModelCa);
-  const int32_t threads = suite::threadsFor(pairCount, kPairsPerThread, suite::threadCount());
+  const auto measured = static_cast<int64_t>(static_cast<double>(model.size()) * perModelCa);
+  const int32_t threads = suite::threadsFor(measured, kPairsPerThread, suite::threadCount());
   const size_t perWave = static_cast<size_t>(threads) * 4;
   std::vector<std::vector<CaPair>> found(perWave);
   const std::vector<std::string> copyText = copyLines(A, layout, NS);
