@@ -35,7 +35,8 @@ bool withinBinnedLimit(const CaList& list) {
          std::all_of(list.z.begin(), list.z.end(), inside);
 }
 
-// The bin, 0 .. n-1, of a fractional coordinate taken modulo 1 (exact in double).
+// The bin, 0 .. n-1, of a fractional coordinate taken modulo 1 (in double: off by a rounding at
+// most, which the reach's margin covers; a value that rounds up to 1 goes to the last bin).
 int32_t binOf(float u, int32_t n) {
   const double f = double{u} - std::floor(double{u});
   return std::min(n - 1, static_cast<int32_t>(f * n));
@@ -57,21 +58,21 @@ std::optional<std::array<int32_t, 3>> binCounts(const std::array<double, 3>& rea
   return n;
 }
 
+// The bin of a copy CA, x varying fastest.
+size_t binOfCopy(const CaList& copies, size_t j, const std::array<int32_t, 3>& n) {
+  return (static_cast<size_t>(binOf(copies.z[j], n[2])) * static_cast<size_t>(n[1]) +
+          static_cast<size_t>(binOf(copies.y[j], n[1]))) *
+             static_cast<size_t>(n[0]) +
+         static_cast<size_t>(binOf(copies.x[j], n[0]));
+}
+
 // The copies sorted into their bins (a counting sort, so each bin keeps copy order).
 CopyBins sortIntoBins(const CaList& copies, const std::array<int32_t, 3>& n) {
   CopyBins b;
   b.n = n;
   const size_t bins = static_cast<size_t>(n[0]) * static_cast<size_t>(n[1]) * static_cast<size_t>(n[2]);
-  std::vector<uint32_t> binOfCopy(copies.size());
   b.start.assign(bins + 1, 0);
-  for (size_t j = 0; j < copies.size(); ++j) {
-    const size_t bin = (static_cast<size_t>(binOf(copies.z[j], n[2])) * static_cast<size_t>(n[1]) +
-                        static_cast<size_t>(binOf(copies.y[j], n[1]))) *
-                           static_cast<size_t>(n[0]) +
-                       static_cast<size_t>(binOf(copies.x[j], n[0]));
-    binOfCopy[j] = static_cast<uint32_t>(bin);
-    ++b.start[bin + 1];
-  }
+  for (size_t j = 0; j < copies.size(); ++j) ++b.start[binOfCopy(copies, j, n) + 1];
   for (size_t i = 1; i <= bins; ++i) b.start[i] += b.start[i - 1];
   std::vector<uint32_t> next(b.start.begin(), b.start.end() - 1);
   b.x.resize(copies.size());
@@ -79,7 +80,7 @@ CopyBins sortIntoBins(const CaList& copies, const std::array<int32_t, 3>& n) {
   b.z.resize(copies.size());
   b.copy.resize(copies.size());
   for (size_t j = 0; j < copies.size(); ++j) {
-    const uint32_t slot = next[binOfCopy[j]]++;
+    const uint32_t slot = next[binOfCopy(copies, j, n)]++;
     b.x[slot] = copies.x[j];
     b.y[slot] = copies.y[j];
     b.z[slot] = copies.z[j];

@@ -87,15 +87,18 @@ constexpr size_t kListingBlock = size_t{1} << 16;
 void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout,
                     const CaList& model, const CaList& copies, float cutoff, suite::Printer& out) {
   const PairSearch search(A, model, copies, cutoff);
-  // A run measures enough pairs to outweigh handing it to a thread. Binned runs are shorter: a
-  // good share of what they measure is listed, and the lists of short runs stay in the cache.
-  const double perModelCa = std::max(1.0, search.candidatesPerModelCa());
-  const double perRunMeasured = search.binned() ? double{1 << 15} : double{1 << 18};
-  const size_t perRun = std::max<size_t>(1, static_cast<size_t>(perRunMeasured / perModelCa));
-  const size_t runs = (model.size() + perRun - 1) / perRun;
   constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
+  const double perModelCa = std::max(1.0, search.candidatesPerModelCa());
   const auto measured = static_cast<int64_t>(static_cast<double>(model.size()) * perModelCa);
   const int32_t threads = suite::threadsFor(measured, kPairsPerThread, suite::threadCount());
+  // A run handed to a thread measures enough pairs to outweigh the handing over; binned runs
+  // fewer, since a good share of what they measure is listed. On one thread runs are short:
+  // their lists, used again run after run, stay small and in the cache.
+  const double perRunMeasured = threads == 1      ? double{1 << 12}
+                               : search.binned() ? double{1 << 15}
+                                                 : double{1 << 18};
+  const size_t perRun = std::max<size_t>(1, static_cast<size_t>(perRunMeasured / perModelCa));
+  const size_t runs = (model.size() + perRun - 1) / perRun;
   const size_t perWave = static_cast<size_t>(threads) * 4;
   std::vector<std::vector<CaPair>> found(perWave);
   const std::vector<std::string> copyText = copyLines(A, layout, NS);

@@ -32,7 +32,8 @@ float contactCutoff(float RD);
 
 // The contact search over the table as symexp left it (model NV+1 .. NA, copies NA+1 .. NS):
 // every model CA against every copy CA, each fractional difference reduced by its whole part
-// toward zero; for each pair below `cutoff` (squared Å) prints the contact, operator and
+// toward zero (measured only where the copies' bins allow a pair, with the same result); for
+// each pair below `cutoff` (squared Å), in table order, prints the contact, operator and
 // centring lines and marks the model residue 0.7 and the copy residue 1.0 (windows K-1 .. K+3,
 // positions outside 1 .. NS skipped). Fails only when its work lists cannot be had.
 IntfacStatus listContacts(suite::AtomTable& t, int32_t NS, const suite::CrystalArray& A, int32_t LY,
