@@ -65,15 +65,24 @@ void orthogonalise(const CellMatrices& F, float u, float v, float w, float& x, f
 }
 
 std::string atomRecord(int32_t serial, const AtomTable& t, int32_t k, float occupancy) {
-  std::string r = "ATOM" + formatInt(serial, 7) + " ";
+  constexpr size_t kRecordColumns = 66;  // every field in its columns (asterisks when too wide)
+  std::string r;
+  r.reserve(kRecordColumns);
+  r += "ATOM";
+  r += formatInt(serial, 7);
+  r += ' ';
   r += t.KN(k).view();
   r += ' ';
   r += t.KV(k).view();
   r += ' ';
   r += t.KI(k);
-  r += formatInt(t.IG(k), 4) + "    ";
-  r += formatFixed(t.XA(k), 8, 3) + formatFixed(t.YA(k), 8, 3) + formatFixed(t.ZA(k), 8, 3);
-  r += formatFixed(occupancy, 6, 2) + formatFixed(t.BV(k), 6, 2);
+  r += formatInt(t.IG(k), 4);
+  r += "    ";
+  r += formatFixed(t.XA(k), 8, 3);
+  r += formatFixed(t.YA(k), 8, 3);
+  r += formatFixed(t.ZA(k), 8, 3);
+  r += formatFixed(occupancy, 6, 2);
+  r += formatFixed(t.BV(k), 6, 2);
   return r;
 }
 

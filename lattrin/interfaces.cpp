@@ -21,37 +21,6 @@ using suite::AtomTable;
 using suite::CrystalArray;
 using suite::formatFixed;
 
-// Fractional coordinates of the CAs among a range of entries, in table order, as contiguous
-// arrays for the search loop.
-struct CaList {
-  std::vector<float> x, y, z;
-  std::vector<int32_t> entry;
-  size_t size() const { return entry.size(); }
-};
-
-// The CAs (atom name exactly " CA ") among entries first .. last.
-CaList gatherCAs(const AtomTable& t, int32_t first, int32_t last) {
-  CaList list;
-  for (int32_t k = first; k <= last; ++k) {
-    if (!t.KN(k).is(" CA ")) continue;
-    list.x.push_back(t.XA(k));
-    list.y.push_back(t.YA(k));
-    list.z.push_back(t.ZA(k));
-    list.entry.push_back(k);
-  }
-  return list;
-}
-
-// The direct metric A(8..13): a², b², c², 2bc cos α, 2ac cos β, 2ab cos γ.
-struct Metric {
-  float aa, bb, cc, bc, ac, ab;
-  explicit Metric(const CrystalArray& A) : aa(A(8)), bb(A(9)), cc(A(10)), bc(A(11)), ac(A(12)), ab(A(13)) {}
-  // Squared length in Å² of a fractional difference, summed in the metric's order.
-  float squaredLength(float dx, float dy, float dz) const {
-    return aa * (dx * dx) + bb * (dy * dy) + cc * (dz * dz) + bc * dy * dz + ac * dx * dz + ab * dx * dy;
-  }
-};
-
 // Where the copies lie in the table and how a copy's number gives its operator and vector.
 struct CopyLayout {
   int32_t NA, NPER, NSYM, LY;
@@ -60,15 +29,15 @@ struct CopyLayout {
   int32_t centringWord(int32_t c) const { return LY + 12 + 3 * (c / NSYM); }
 };
 
-// The contact line of model entry K and copy entry J at squared distance Q.
-std::string contactLine(const AtomTable& t, int32_t K, int32_t J, float Q) {
-  std::string s = "Interface contact ";
-  appendResidueColumns(s, t, K);
-  s += " - ";
-  appendResidueColumns(s, t, J);
-  s += ' ';
-  s += formatFixed(std::sqrt(Q), 7, 2);
-  return s;
+// Appends the contact line of model entry K and copy entry J at squared distance Q.
+void appendContactLine(std::string& text, const AtomTable& t, int32_t K, int32_t J, float Q) {
+  text += "Interface contact ";
+  appendResidueColumns(text, t, K);
+  text += " - ";
+  appendResidueColumns(text, t, J);
+  text += ' ';
+  text += formatFixed(std::sqrt(Q), 7, 2);
+  text += '\n';
 }
 
 // The twelve words of the operator at A(L): rotation by rows, then the translation.
@@ -103,86 +72,63 @@ std::vector<std::string> copyLines(const CrystalArray& A, const CopyLayout& layo
 void reportContact(AtomTable& t, int32_t NS, const CopyLayout& layout,
                    const std::vector<std::string>& copyText, int32_t K, int32_t J, float Q,
                    std::string& text) {
-  text += contactLine(t, K, J, Q);
-  text += '\n';
+  appendContactLine(text, t, K, J, Q);
   text += copyText[static_cast<size_t>(layout.copyOf(J))];
   forMarkingWindow(K, NS, [&t](int32_t m) { t.OC(m) = kModelContactMark; });
   forMarkingWindow(J, NS, [&t](int32_t m) { t.OC(m) = kCopyContactMark; });
 }
 
-// Copy CAs measured in one pass of the inner loop before the pairs below the cut-off are picked.
-constexpr size_t kSearchBlock = 512;
+// Listing text written at once: large enough for few writes, small enough to stay in the cache.
+constexpr size_t kListingBlock = size_t{1} << 16;
 
-// Squared distances from one model CA at (xk, yk, zk) to the copy CAs first .. first+count-1.
-// A loop without branches, so that the compiler can run it over several CAs at once; every
-// value is computed exactly as for a single pair.
-void blockDistances(const Metric& g, const CaList& copies, size_t first, size_t count, float xk, float yk,
-                    float zk, float* Q) {
-  const float* cx = copies.x.data() + first;
-  const float* cy = copies.y.data() + first;
-  const float* cz = copies.z.data() + first;
-  for (size_t j = 0; j < count; ++j)
-    Q[j] = g.squaredLength(lessWholePart(cx[j] - xk), lessWholePart(cy[j] - yk), lessWholePart(cz[j] - zk));
-}
-
-// A pair below the cut-off: positions in the model and copy CA lists, and its squared distance.
-struct Pair {
-  uint32_t model, copy;
-  float Q;
-};
-
-// The pairs of model CAs first .. end-1 with every copy CA, in model then copy order.
-void findPairs(const Metric& g, const CaList& model, const CaList& copies, size_t first, size_t end,
-               float cutoff, std::vector<Pair>& pairs) {
-  std::array<float, kSearchBlock> Q{};
-  const size_t n = copies.size();
-  for (size_t k = first; k < end; ++k) {
-    for (size_t start = 0; start < n; start += kSearchBlock) {
-      const size_t count = std::min(kSearchBlock, n - start);
-      blockDistances(g, copies, start, count, model.x[k], model.y[k], model.z[k], Q.data());
-      for (size_t j = 0; j < count; ++j)
-        if (Q[j] < cutoff) pairs.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(start + j), Q[j]});
-    }
-  }
-}
-
-// Every model CA against every copy CA; each pair below the cut-off is reported in table order.
+// The pairs of every model CA with the copy CAs below the cut-off, reported in table order.
 // Runs of model CAs are searched on all threads, a wave at a time, and their pairs reported in
 // order once the wave is done, so the listing and the marks are those of one thread.
 void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout,
                     const CaList& model, const CaList& copies, float cutoff, suite::Printer& out) {
-  const Metric g(A);
-  // A run holds enough pairwise distances to outweigh handing it to a thread.
-  const size_t perRun = std::max<size_t>(1, (size_t{1} << 18) / std::max<size_t>(copies.size(), 1));
-  const size_t runs = (model.size() + perRun - 1) / perRun;
+  const PairSearch search(A, model, copies, cutoff);
   constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
-  const int64_t pairCount = static_cast<int64_t>(model.size()) * static_cast<int64_t>(copies.size());
-  const int32_t threads = suite::threadsFor(pairCount, kPairsPerThread, suite::threadCount());
+  const double perModelCa = std::max(1.0, search.candidatesPerModelCa());
+  const auto measured = static_cast<int64_t>(static_cast<double>(model.size()) * perModelCa);
+  const int32_t threads = suite::threadsFor(measured, kPairsPerThread, suite::threadCount());
+  // A run handed to a thread measures enough pairs to outweigh the handing over; binned runs
+  // fewer, since a good share of what they measure is listed. On one thread runs are short:
+  // their lists, used again run after run, stay small and in the cache.
+  const double perRunMeasured = threads == 1      ? double{1 << 12}
+                               : search.binned() ? double{1 << 15}
+                                                 : double{1 << 18};
+  const size_t perRun = std::max<size_t>(1, static_cast<size_t>(perRunMeasured / perModelCa));
+  const size_t runs = (model.size() + perRun - 1) / perRun;
   const size_t perWave = static_cast<size_t>(threads) * 4;
-  std::vector<std::vector<Pair>> found(perWave);
+  std::vector<std::vector<CaPair>> found(perWave);
   const std::vector<std::string> copyText = copyLines(A, layout, NS);
   std::string text;
+  text.reserve(kListingBlock + 512);  // a block and the last pair's lines
   for (size_t wave = 0; wave < runs; wave += perWave) {
     const size_t inWave = std::min(perWave, runs - wave);
     std::atomic<bool> outOfMemory{false};
     suite::parallelFor(static_cast<int32_t>(inWave), threads, [&](int32_t r) {
       const size_t first = (wave + static_cast<size_t>(r)) * perRun;
-      std::vector<Pair>& pairs = found[static_cast<size_t>(r)];
+      std::vector<CaPair>& pairs = found[static_cast<size_t>(r)];
       pairs.clear();
       try {
-        findPairs(g, model, copies, first, std::min(model.size(), first + perRun), cutoff, pairs);
+        search.findPairs(first, std::min(model.size(), first + perRun), pairs);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;  // handed to the calling thread below
       }
     });
     if (outOfMemory) throw std::bad_alloc();
     for (size_t r = 0; r < inWave; ++r) {
-      text.clear();
-      for (const Pair& p : found[r])
+      for (const CaPair& p : found[r]) {
         reportContact(t, NS, layout, copyText, model.entry[p.model], copies.entry[p.copy], p.Q, text);
-      out.lines(text);
+        if (text.size() >= kListingBlock) {
+          out.lines(text);
+          text.clear();
+        }
+      }
     }
   }
+  out.lines(text);
 }
 
 // Characteristic V of entry k, 0.0 outside the CV array.

@@ -3,8 +3,6 @@
 // the copies, and the symfile (the model with the marked parts of the copies, in P 1).
 #pragma once
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +11,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
+#include "lattrin/interface_pairs.hpp"
 
 namespace lattrin {
 
@@ -28,26 +27,13 @@ enum class IntfacStatus {
 inline constexpr float kModelContactMark = 0.7f;  // OC on a model residue in contact
 inline constexpr float kCopyContactMark = 1.0f;   // OC on a copy residue in contact or extended
 
-// A fractional difference less its whole part taken toward zero (so |result| < 1; a difference
-// inside (-1, 1) is kept, not brought to the nearest image). Bit for bit d - truncf(d): below
-// 2^23 the whole part is the integer conversion with the sign of d, from 2^23 on (and for
-// infinities and NaN) d is its own whole part. Written with integer masks instead of branches
-// or a call, so that the contact search can run over several pairs at once.
-inline float lessWholePart(float d) {
-  constexpr uint32_t kWholeExponent = 150;  // biased exponent of 2^23: every float from it is whole
-  const uint32_t bits = std::bit_cast<uint32_t>(d);
-  const uint32_t below = 0u - static_cast<uint32_t>(((bits >> 23) & 0xffu) < kWholeExponent);
-  const float inRange = std::bit_cast<float>(bits & below);  // d, or 0 when d is whole already
-  const float whole = std::copysign(static_cast<float>(static_cast<int32_t>(inRange)), d);
-  return d - std::bit_cast<float>((std::bit_cast<uint32_t>(whole) & below) | (bits & ~below));
-}
-
 // Squared cut-off of the contact search: 100 Å² (10 Å), or RD² when RD exceeds 4.
 float contactCutoff(float RD);
 
 // The contact search over the table as symexp left it (model NV+1 .. NA, copies NA+1 .. NS):
 // every model CA against every copy CA, each fractional difference reduced by its whole part
-// toward zero; for each pair below `cutoff` (squared Å) prints the contact, operator and
+// toward zero (measured only where the copies' bins allow a pair, with the same result); for
+// each pair below `cutoff` (squared Å), in table order, prints the contact, operator and
 // centring lines and marks the model residue 0.7 and the copy residue 1.0 (windows K-1 .. K+3,
 // positions outside 1 .. NS skipped). Fails only when its work lists cannot be had.
 IntfacStatus listContacts(suite::AtomTable& t, int32_t NS, const suite::CrystalArray& A, int32_t LY,

@@ -1,5 +1,6 @@
 #include "lattrin/symmetry_expansion.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -60,22 +61,50 @@ Triple wholeCellShift(const Triple& C, const Triple& P) {
   return H;
 }
 
-// Appends one copy of the model, made by the operator at A(J) and the centring vector at A(I).
+// The operator at A(J) with the centring vector at A(I), held apart from the table: the copy
+// loops then keep it in registers (stores of the table's chain letters and names may alias any
+// memory, so values read through A would be read again after each one).
+struct Image {
+  std::array<float, 9> R;  // rotation by rows
+  Triple T, v;             // translation and stored centring vector
+  Image(const CrystalArray& A, int32_t J, int32_t I) {
+    for (int32_t w = 0; w < 9; ++w) R[static_cast<size_t>(w)] = A(J + w);
+    for (int32_t r = 0; r < 3; ++r) {
+      T[static_cast<size_t>(r)] = A(J + 9 + r);
+      v[static_cast<size_t>(r)] = A(I + r);
+    }
+  }
+  // Row r as imageRow sums it, then the whole-cell shift.
+  float row(size_t r, float x, float y, float z, float h) const {
+    return R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z + T[r] + v[r] + h;
+  }
+};
+
+// Appends one copy of the model, made by the operator at A(J) and the centring vector at A(I),
+// one column at a time.
 void appendCopy(AtomTable& t, const CrystalArray& A, int32_t J, int32_t I, const Triple& H, char KC,
                 int32_t& NS) {
-  for (int32_t m = t.NV + 1; m <= t.NA; ++m) {
-    const float x = t.XA(m), y = t.YA(m), z = t.ZA(m);
-    ++NS;
-    t.XA(NS) = imageRow(A, J, I, 0, x, y, z) + H[0];
-    t.YA(NS) = imageRow(A, J, I, 1, x, y, z) + H[1];
-    t.ZA(NS) = imageRow(A, J, I, 2, x, y, z) + H[2];
-    t.OC(NS) = 3.0f;
-    t.KN(NS) = t.KN(m);
-    t.KV(NS) = t.KV(m);
-    t.IG(NS) = t.IG(m);
-    t.KI(NS) = KC;
-    t.BV(NS) = 2.0f;
+  const Image image(A, J, I);
+  const auto first = static_cast<size_t>(t.NV), count = static_cast<size_t>(t.NA - t.NV);
+  const auto to = static_cast<size_t>(NS);
+  const float* x = t.XA.v.data() + first;
+  const float* y = t.YA.v.data() + first;
+  const float* z = t.ZA.v.data() + first;
+  float* X = t.XA.v.data() + to;
+  float* Y = t.YA.v.data() + to;
+  float* Z = t.ZA.v.data() + to;
+  for (size_t i = 0; i < count; ++i) {
+    X[i] = image.row(0, x[i], y[i], z[i], H[0]);
+    Y[i] = image.row(1, x[i], y[i], z[i], H[1]);
+    Z[i] = image.row(2, x[i], y[i], z[i], H[2]);
   }
+  std::fill_n(t.OC.v.data() + to, count, 3.0f);
+  std::fill_n(t.BV.v.data() + to, count, 2.0f);
+  std::fill_n(t.KI.v.data() + to, count, KC);
+  std::copy_n(t.KN.v.data() + first, count, t.KN.v.data() + to);
+  std::copy_n(t.KV.v.data() + first, count, t.KV.v.data() + to);
+  std::copy_n(t.IG.v.data() + first, count, t.IG.v.data() + to);
+  NS += static_cast<int32_t>(count);
 }
 
 // Makes room for entries up to `last`; false when the memory cannot be had (the table is then

@@ -844,6 +844,253 @@ TEST(Interfaces, GroupsFromTheSymbolTableGiveTrueImagesAndContacts) {
   }
 }
 
+// ---- the binned pair search against the test of every pair ----------------------------------------
+
+// Every pair of model CA and copy CA below the cut-off, by the plain double loop: each difference
+// less its truncation, the squared length in the metric's order.
+std::vector<CaPair> everyPair(const CrystalArray& A, const CaList& model, const CaList& copies, float cutoff) {
+  std::vector<CaPair> pairs;
+  for (size_t k = 0; k < model.size(); ++k) {
+    for (size_t j = 0; j < copies.size(); ++j) {
+      float dx = copies.x[j] - model.x[k];
+      float dy = copies.y[j] - model.y[k];
+      float dz = copies.z[j] - model.z[k];
+      dx -= std::truncf(dx);
+      dy -= std::truncf(dy);
+      dz -= std::truncf(dz);
+      const float Q = A(8) * (dx * dx) + A(9) * (dy * dy) + A(10) * (dz * dz) + A(11) * dy * dz + A(12) * dx * dz +
+                      A(13) * dx * dy;
+      if (Q < cutoff) pairs.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(j), Q});
+    }
+  }
+  return pairs;
+}
+
+// The same pairs in the same order, with squared distances equal bit for bit.
+void expectSamePairs(const std::vector<CaPair>& got, const std::vector<CaPair>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].model, want[i].model) << "pair " << i;
+    ASSERT_EQ(got[i].copy, want[i].copy) << "pair " << i << " of model CA " << got[i].model;
+    ASSERT_EQ(std::bit_cast<uint32_t>(got[i].Q), std::bit_cast<uint32_t>(want[i].Q)) << "pair " << i;
+  }
+}
+
+std::vector<CaPair> searchAll(const PairSearch& s, size_t modelCount) {
+  std::vector<CaPair> pairs;
+  s.findPairs(0, modelCount, pairs);
+  return pairs;
+}
+
+void addCa(CaList& list, const Vec& p) {
+  list.x.push_back(static_cast<float>(p[0]));
+  list.y.push_back(static_cast<float>(p[1]));
+  list.z.push_back(static_cast<float>(p[2]));
+  list.entry.push_back(static_cast<int32_t>(list.entry.size()) + 1);
+}
+
+// The metric of A(8..13) as a matrix, and its inverse by cofactors.
+using Mat = std::array<std::array<double, 3>, 3>;
+Mat metricOf(const CrystalArray& A) {
+  return {{{A(8), 0.5 * A(13), 0.5 * A(12)}, {0.5 * A(13), A(9), 0.5 * A(11)}, {0.5 * A(12), 0.5 * A(11), A(10)}}};
+}
+Mat inverseOf(const Mat& m) {
+  Mat c{};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j)
+      c[j][i] = m[(i + 1) % 3][(j + 1) % 3] * m[(i + 2) % 3][(j + 2) % 3] -
+                m[(i + 1) % 3][(j + 2) % 3] * m[(i + 2) % 3][(j + 1) % 3];
+  const double det = m[0][0] * c[0][0] + m[0][1] * c[1][0] + m[0][2] * c[2][0];
+  for (auto& row : c)
+    for (double& v : row) v /= det;
+  return c;
+}
+double metricLength(const Mat& g, const Vec& d) {
+  double q = 0;
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j) q += g[i][j] * d[i] * d[j];
+  return std::sqrt(q);
+}
+
+// A model of random CAs and CAs on the cell's faces and corners, its copies under the group's
+// operators and vectors each moved by whole cells up to four away (coordinates such as -3.2 or
+// 4.9), and probes: copy CAs placed at whole cells plus a length just inside or outside the
+// cut-off from a model CA, along the reciprocal axes (where a short length reaches farthest along
+// one edge) and in random directions, and whole cells plus a hair from one.
+struct PairCase {
+  CaList model, copies;
+};
+
+PairCase makePairCase(std::mt19937& rng, const Crystal& c, const DecodedGroup& g, float cutoff) {
+  PairCase p;
+  std::uniform_real_distribution<double> u(-0.1, 1.1);
+  std::uniform_int_distribution<int> cells(-4, 4);
+  for (int i = 0; i < 60; ++i) addCa(p.model, {u(rng), u(rng), u(rng)});
+  const float edges[] = {0.0f, 1.0e-7f, std::nextafter(1.0f, 0.0f), 1.0f, -1.0e-7f, 0.5f};
+  for (const float ex : edges)
+    for (const float ey : {0.0f, 0.9999999f, 0.31f})
+      p.model.x.push_back(ex), p.model.y.push_back(ey), p.model.z.push_back(edges[(p.model.size() * 7) % 6]),
+          p.model.entry.push_back(static_cast<int32_t>(p.model.entry.size()) + 1);
+  for (size_t v = 0; v < g.centring.size(); ++v) {
+    for (const Op& op : g.ops) {
+      const Vec shift{double(cells(rng)), double(cells(rng)), double(cells(rng))};
+      for (size_t k = 0; k < p.model.size(); ++k) {
+        const Vec image = apply(op, g.centring[v], {p.model.x[k], p.model.y[k], p.model.z[k]});
+        addCa(p.copies, {image[0] + shift[0], image[1] + shift[1], image[2] + shift[2]});
+      }
+    }
+  }
+  const Mat metric = metricOf(c.A), inverse = inverseOf(metric);
+  const double R = std::sqrt(double{cutoff});
+  std::uniform_int_distribution<size_t> pick(0, p.model.size() - 1);
+  std::normal_distribution<double> normal;
+  for (int probe = 0; probe < 400; ++probe) {
+    const size_t k = pick(rng);
+    Vec dir{};
+    if (probe % 2 == 0) {
+      const size_t axis = static_cast<size_t>(probe / 2) % 3;
+      const double sign = probe % 4 == 0 ? 1.0 : -1.0;
+      for (size_t r = 0; r < 3; ++r) dir[r] = sign * inverse[r][axis];
+    } else {
+      dir = {normal(rng), normal(rng), normal(rng)};
+    }
+    const double factors[] = {0.9999, 0.99999, 1.0, 1.00001, 0.7, 1e-6};
+    const double length = R * factors[static_cast<size_t>(probe) % 6];
+    const double scale = length / metricLength(metric, dir);
+    const Vec whole{double(cells(rng)), double(cells(rng)), double(cells(rng))};
+    addCa(p.copies, {p.model.x[k] + whole[0] + dir[0] * scale, p.model.y[k] + whole[1] + dir[1] * scale,
+                     p.model.z[k] + whole[2] + dir[2] * scale});
+  }
+  return p;
+}
+
+struct PairSearchCase {
+  const char* symbol;
+  std::array<float, 6> cell;
+  float RD;
+};
+
+const PairSearchCase kPairSearchCases[] = {
+    {"P 1", {52, 61, 57, 72, 101, 113}, 3.5f},         {"P 1", {52, 61, 57, 72, 101, 113}, 6.0f},
+    {"P 1 21 1", {48, 39, 57, 90, 117, 90}, 3.5f},     {"P 1 21 1", {48, 39, 57, 90, 117, 90}, 6.0f},
+    {"P 61", {58, 58, 75, 90, 90, 120}, 3.5f},          {"P 61", {58, 58, 75, 90, 90, 120}, 6.0f},
+    {"P 21 3", {47, 47, 47, 90, 90, 90}, 3.5f},         {"P 21 3", {47, 47, 47, 90, 90, 90}, 6.0f},
+    {"C 2 2 21", {44, 52, 49, 90, 90, 90}, 3.5f},       {"C 2 2 21", {44, 52, 49, 90, 90, 90}, 6.0f},
+    {"P 21 21 21", {610, 690, 770, 90, 90, 90}, 6.0f},  // more bins than allowed: wider ones
+};
+
+TEST(InterfacePairs, BinnedSearchFindsEveryPairOfTheFullTestInOrder) {
+  std::mt19937 rng(1789);
+  for (const PairSearchCase& k : kPairSearchCases) {
+    SCOPED_TRACE(testing::Message() << k.symbol << " RD " << k.RD);
+    const DecodedGroup g = decodeGroup(k.symbol, k.cell);
+    ASSERT_FALSE(g.ops.empty());
+    const Crystal c = makeCrystal(k.cell, g.ops, g.centring);
+    const float cutoff = contactCutoff(k.RD);
+    for (int trial = 0; trial < 3; ++trial) {
+      const PairCase p = makePairCase(rng, c, g, cutoff);
+      const PairSearch search(c.A, p.model, p.copies, cutoff);
+      ASSERT_TRUE(search.binned());
+      EXPECT_LT(search.candidatesPerModelCa(), 0.5 * static_cast<double>(p.copies.size()));
+      const std::vector<CaPair> want = everyPair(c.A, p.model, p.copies, cutoff);
+      EXPECT_GT(want.size(), 150u);  // the probes inside the cut-off at least
+      expectSamePairs(searchAll(search, p.model.size()), want);
+      // Runs of model CAs, searched apart and on several threads, give the same pairs.
+      const size_t perRun = 7, runs = (p.model.size() + perRun - 1) / perRun;
+      std::vector<std::vector<CaPair>> found(runs);
+      suite::parallelFor(static_cast<int32_t>(runs), 4, [&](int32_t r) {
+        const size_t first = static_cast<size_t>(r) * perRun;
+        search.findPairs(first, std::min(p.model.size(), first + perRun), found[static_cast<size_t>(r)]);
+      });
+      std::vector<CaPair> joined;
+      for (const auto& f : found) joined.insert(joined.end(), f.begin(), f.end());
+      expectSamePairs(joined, want);
+    }
+  }
+}
+
+TEST(InterfacePairs, ReachCoversTheReciprocalEdgeAndLittleMore) {
+  // |a*| = b c sin α / V, from the cell alone; a length below R reaches at most R |a*| along a.
+  for (const PairSearchCase& k : kPairSearchCases) {
+    SCOPED_TRACE(testing::Message() << k.symbol << " RD " << k.RD);
+    const Crystal c = makeCrystal(k.cell, {kIdentity}, kNoCentring);
+    const double rad = M_PI / 180.0;
+    const double a = k.cell[0], b = k.cell[1], cc = k.cell[2];
+    const double ca = std::cos(k.cell[3] * rad), cb = std::cos(k.cell[4] * rad), cg = std::cos(k.cell[5] * rad);
+    const double V = a * b * cc * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+    const std::array<double, 3> reciprocal{b * cc * std::sin(k.cell[3] * rad) / V,
+                                           a * cc * std::sin(k.cell[4] * rad) / V,
+                                           a * b * std::sin(k.cell[5] * rad) / V};
+    const float cutoff = contactCutoff(k.RD);
+    const auto reach = axisReach(c.A, cutoff);
+    ASSERT_TRUE(reach.has_value());
+    for (size_t i = 0; i < 3; ++i) {
+      const double least = std::sqrt(double{cutoff}) * reciprocal[i];
+      EXPECT_GE((*reach)[i], least * (1 + 1e-3)) << "axis " << i;
+      EXPECT_LE((*reach)[i], least * 1.02 + 2e-4) << "axis " << i;
+    }
+  }
+  // A flat cell (γ = α + β) and a cut-off that is not a number have no reach.
+  EXPECT_FALSE(axisReach(makeCrystal({40, 40, 40, 60, 60, 120}, {kIdentity}, kNoCentring).A, 100.0f).has_value());
+  EXPECT_FALSE(axisReach(makeCrystal(kCubic40, {kIdentity}, kNoCentring).A,
+                         std::numeric_limits<float>::infinity()).has_value());
+  EXPECT_FALSE(axisReach(makeCrystal(kCubic40, {kIdentity}, kNoCentring).A,
+                         std::numeric_limits<float>::quiet_NaN()).has_value());
+}
+
+TEST(InterfacePairs, WithoutUsableBinsEveryPairIsTested) {
+  std::mt19937 rng(99);
+  const DecodedGroup g = decodeGroup("P 21 21 21", {47, 47, 47, 90, 90, 90});
+  struct Case {
+    const char* name;
+    std::array<float, 6> cell;
+    float RD;
+    float x;  // x of the first model CA
+    float copyY;  // y of the last copy CA
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"a bin would be narrower than the reach", {25, 47, 47, 90, 90, 90}, 3.5f, 0.2f, 0.3f},
+      {"a CA beyond a thousand cells", {47, 47, 47, 90, 90, 90}, 3.5f, 1200.25f, 0.3f},
+      {"a CA beyond 2^23 cells", {47, 47, 47, 90, 90, 90}, 3.5f, 1.0e8f, 0.3f},
+      {"a copy CA that is not a number", {47, 47, 47, 90, 90, 90}, 6.0f, 0.2f, nan},
+      {"a flat cell", {47, 47, 47, 60, 60, 120}, 3.5f, 0.2f, 0.3f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Crystal c = makeCrystal(k.cell, g.ops, g.centring);
+    const float cutoff = contactCutoff(k.RD);
+    PairCase p = makePairCase(rng, c, g, cutoff);
+    p.model.x[0] = k.x;
+    p.copies.y.back() = k.copyY;
+    const PairSearch search(c.A, p.model, p.copies, cutoff);
+    EXPECT_FALSE(search.binned());
+    expectSamePairs(searchAll(search, p.model.size()), everyPair(c.A, p.model, p.copies, cutoff));
+  }
+}
+
+TEST(Interfaces, ListingAndMarksAreTheSameOnOneThreadAndOnSeveralWhenEveryPairIsTested) {
+  // One CA far beyond the cell takes the search of every pair: 1,500 CAs and four copies, 9
+  // million pairs, searched in many runs and on several threads.
+  const Crystal c = makeCrystal({90, 90, 90, 90, 90, 90}, kP212121, kNoCentring);
+  std::mt19937 rng(5);
+  std::vector<Triple> cas = randomCAs(rng, 1500, 1.0f);
+  cas[700] = {1500.3f, 0.2f, 0.4f};
+  const AtomTable model = makeModel(residuesAt(cas));
+  const char* previous = std::getenv(suite::kThreadCountVariable);
+  const std::string kept = previous != nullptr ? previous : "";
+  std::vector<Searched> runs;
+  for (const char* threads : {"1", "8"}) {
+    ::setenv(suite::kThreadCountVariable, threads, 1);
+    runs.push_back(expandAndSearch(c, model, 3.5f));
+  }
+  if (previous != nullptr) ::setenv(suite::kThreadCountVariable, kept.c_str(), 1);
+  else ::unsetenv(suite::kThreadCountVariable);
+  EXPECT_GT(runs[0].contacts.size(), 1500u);
+  EXPECT_TRUE(runs[1].printed == runs[0].printed);
+  EXPECT_TRUE(runs[1].t.OC.v == runs[0].t.OC.v);
+}
+
 // ---- extension of the marks --------------------------------------------------------------------
 
 // A table of three residues of five entries and `copies` copies of it (entries 16 ..), exactly
