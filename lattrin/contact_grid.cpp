@@ -359,7 +359,8 @@ void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalA
   const Span rows = spanAlong(b.cj, b.hy, g.N2, static_cast<float>(b.cj) * dy - b.yi);
   const float largestEy = std::max(std::fabs(static_cast<float>(rows.first) * dy - b.yi),
                                    std::fabs(static_cast<float>(rows.last) * dy - b.yi));
-  const ReachBounds bounds(A, reach2, largestEy, std::max(std::fabs(ez[0]), std::fabs(ez[layers - 1])));
+  const float largestEz = std::max(std::fabs(ez[0]), std::fabs(ez[layers - 1]));
+  const ReachBounds bounds(A, reach2, largestEy, largestEz);
   for (int64_t i = columns.first; i <= columns.last; ++i) {
     const float ex = static_cast<float>(i) * dx - b.xi;
     if (bounds.planeBeyond(ex)) continue;
