@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "foundation/record_io.hpp"
 
@@ -18,10 +19,12 @@ struct NumberTarget {
 };
 
 // Reads one free-format record of numbers into `targets`, taking further lines from `next`
-// (called as next(line), false at the end of the input) when a line is used up; the rest of
-// the last line used is ignored. Values are separated by blanks or commas; an empty value
-// between two commas leaves its target unchanged; a slash ends the read, leaving the later
-// targets unchanged. Returns the failure (problem none when every value was read).
+// when a line is used up; the rest of the last line used is ignored. `next` is called as
+// next(line) with a std::string_view& (a view that stays valid until the next call, as
+// TextInput gives it) or a std::string&, false at the end of the input. Values are separated
+// by blanks or commas; an empty value between two commas leaves its target unchanged; a slash
+// ends the read, leaving the later targets unchanged. Returns the failure (problem none when
+// every value was read).
 template <typename NextLine>
 ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets);
 
@@ -32,36 +35,46 @@ namespace detail {
 // Takes the value text into the target; false when it is not a number of the wanted kind.
 bool storeNumber(std::string_view value, const NumberTarget& target);
 
+// The state of one read of numbers, fed one line after another.
+class NumberRead {
+public:
+  explicit NumberRead(std::span<const NumberTarget> targets) : targets_(targets) {}
+  // True while values are still wanted from further lines.
+  bool wantsLine() const { return !done_ && item_ < targets_.size(); }
+  // Reads the values of `line` into the targets until they are all read, the read stops or
+  // fails, or the line is used up.
+  void take(std::string_view line);
+  // The input ended while values were wanted.
+  ReadFailure endOfInput() const { return {ReadProblem::endOfInput, static_cast<int>(item_) + 1, ""}; }
+  ReadFailure result() { return std::move(failure_); }
+
+private:
+  std::span<const NumberTarget> targets_;
+  size_t item_ = 0;  // the target being read, 0-based
+  bool done_ = false;
+  FreeFormatScanner scanner_;
+  ReadFailure failure_;
+};
+
 }  // namespace detail
 
 template <typename NextLine>
 ReadFailure readNumbers(NextLine&& next, std::span<const NumberTarget> targets) {
-  thread_local std::string line;
-  FreeFormatScanner scanner;
-  bool haveLine = false;
-  int item = 0;
-  for (const NumberTarget& target : targets) {
-    ++item;
-    for (;;) {
-      if (!haveLine) {
-        if (!next(line)) return {ReadProblem::endOfInput, item, ""};
-        haveLine = true;
-        scanner.newLine();
-      }
-      std::string_view value;
-      char quote = '\0';
-      const auto token = scanner.next(line, value, quote, false);
-      if (token == FreeFormatScanner::Token::lineUsedUp) {
-        haveLine = false;
-        continue;
-      }
-      if (token == FreeFormatScanner::Token::stop) return {};
-      if (token == FreeFormatScanner::Token::value && !detail::storeNumber(value, target))
-        return {ReadProblem::badValue, item, std::string(value)};
-      break;
+  detail::NumberRead read(targets);
+  if constexpr (std::is_invocable_r_v<bool, NextLine&, std::string_view&>) {
+    std::string_view line;
+    while (read.wantsLine()) {
+      if (!next(line)) return read.endOfInput();
+      read.take(line);
+    }
+  } else {
+    thread_local std::string line;
+    while (read.wantsLine()) {
+      if (!next(line)) return read.endOfInput();
+      read.take(line);
     }
   }
-  return {};
+  return read.result();
 }
 
 }  // namespace suite

@@ -288,14 +288,24 @@ FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::str
       end = pos_;
     }
     value = line.substr(start, end - start);
-    // The separator after a value belongs to it: a comma right behind is not a null value,
-    // a second one is.
-    while (pos_ < size && classOf(line[pos_]) == blank) ++pos_;
-    afterSeparatorComma_ = pos_ < size && line[pos_] == ',';
-    if (afterSeparatorComma_) ++pos_;
+    passValue(line, pos_);  // past a closing quote too
     return Token::value;
   }
   return Token::lineUsedUp;
+}
+
+size_t FreeFormatScanner::skipBlanks(std::string_view line) {
+  while (pos_ < line.size() && classOf(line[pos_]) == blank) ++pos_;
+  return pos_;
+}
+
+void FreeFormatScanner::passValue(std::string_view line, size_t end) {
+  // The separator after a value belongs to it: a comma right behind is not a null value,
+  // a second one is.
+  pos_ = end;
+  skipBlanks(line);
+  afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
+  if (afterSeparatorComma_) ++pos_;
 }
 
 std::string unquoted(std::string_view value, char quote) {

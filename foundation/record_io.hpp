@@ -62,6 +62,11 @@ public:
   // `quote` set; otherwise `quote` is '\0').
   Token next(std::string_view line, std::string_view& value, char& quote, bool quotesDelimit);
   void newLine() { pos_ = 0; }
+  // Moves past blanks; the position of the next character (the line's size when used up). A
+  // reader of its own value forms starts there and hands the value's end to passValue.
+  size_t skipBlanks(std::string_view line);
+  // Moves past a value that ends at `end` and past its separator, as next() does.
+  void passValue(std::string_view line, size_t end);
 
 private:
   size_t pos_ = 0;

@@ -1,43 +1,94 @@
 #include "foundation/text_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <stdio_ext.h>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace suite {
+namespace {
+
+// Large reads: a long reflection file then costs few system calls.
+constexpr size_t kChunk = size_t{1} << 17;
+
+}  // namespace
 
 bool TextInput::open(const std::string& name) {
   close();
-  file_ = std::fopen(name.c_str(), "r");
-  if (file_ == nullptr) return false;
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
   struct stat info {};
-  if (::fstat(::fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
     close();
     return false;
   }
-  // One TextInput is read by one thread at a time: the stream needs no lock of its own.
-  __fsetlocking(file_, FSETLOCKING_BYCALLER);
   return true;
 }
 
 void TextInput::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  std::free(buffer_);
-  buffer_ = nullptr;
-  capacity_ = 0;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  failed_ = atEnd_ = false;
+  std::string().swap(buffer_);
+  begin_ = end_ = 0;
+}
+
+bool TextInput::refill() {
+  if (atEnd_ || failed_) return false;
+  // The unread rest moves to the front; the buffer grows only for a line longer than it.
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  if (buffer_.size() - end_ < kChunk) buffer_.resize(end_ + kChunk);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      failed_ = true;
+      return false;
+    }
+  }
+}
+
+TextInput::Read TextInput::next(std::string_view& line) {
+  if (fd_ < 0) return Read::failed;
+  size_t searched = begin_;  // no line end before this
+  for (;;) {
+    const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+    if (lf != nullptr) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
+      line = std::string_view(buffer_.data() + begin_, at - begin_);
+      begin_ = at + 1;
+      break;
+    }
+    const size_t searchedLength = end_ - begin_;
+    if (!refill()) {
+      if (failed_) return Read::failed;
+      if (begin_ == end_) return Read::end;
+      line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // a last line without LF
+      begin_ = end_;
+      break;
+    }
+    searched = begin_ + searchedLength;  // the unread rest now stands at the front
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a CR LF line end
+  return Read::line;
 }
 
 TextInput::Read TextInput::next(std::string& line) {
-  if (file_ == nullptr) return Read::failed;
-  const ssize_t n = ::getline(&buffer_, &capacity_, file_);
-  if (n < 0) return std::ferror(file_) ? Read::failed : Read::end;
-  size_t length = static_cast<size_t>(n);
-  if (length > 0 && buffer_[length - 1] == '\n') --length;
-  if (length > 0 && buffer_[length - 1] == '\r') --length;  // a CR LF line end
-  line.assign(buffer_, length);
-  return Read::line;
+  std::string_view view;
+  const Read r = next(view);
+  if (r == Read::line) line.assign(view);
+  return r;
 }
 
 std::string asRecord(std::string_view line, size_t width) {

@@ -1,7 +1,6 @@
 // Sequential reading of a text file line by line, telling the end of the file from a failure.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,11 +21,19 @@ public:
   void close();
   // The next line without its line end (LF, or CR LF as written on other systems).
   Read next(std::string& line);
+  // The same without a copy: `line` views the input buffer and stays valid until the next call.
+  Read next(std::string_view& line);
 
 private:
-  std::FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t capacity_ = 0;
+  // Reads more of the file behind the unread rest of the buffer; false at the end or a failure.
+  bool refill();
+
+  int fd_ = -1;
+  bool failed_ = false;
+  bool atEnd_ = false;
+  std::string buffer_;
+  size_t begin_ = 0;  // the first unread character of the buffer
+  size_t end_ = 0;    // behind the last character read from the file
 };
 
 // A line cut or blank-padded to a record of `width` columns.

@@ -17,7 +17,7 @@ namespace {
 
 // Supplies the lines of an open text file to a free-format read; an unreadable line ends it.
 auto linesOf(suite::TextInput& in) {
-  return [&in](std::string& line) { return in.next(line) == suite::TextInput::Read::line; };
+  return [&in](std::string_view& line) { return in.next(line) == suite::TextInput::Read::line; };
 }
 
 bool contains(std::string_view line, std::string_view text) {
