@@ -37,25 +37,49 @@ auto supplier(const std::vector<std::string>& lines, size_t& next) {
   };
 }
 
-// Reads one record with the fast reader; the problem and the record.
-std::pair<ReadProblem, Record> fastRead(const std::string& text) {
+// The same lines as views, as a file reader without a line copy supplies them.
+auto viewSupplier(const std::vector<std::string>& lines, size_t& next) {
+  return [&lines, &next](std::string_view& line) {
+    if (next >= lines.size()) return false;
+    line = lines[next++];
+    return true;
+  };
+}
+
+// Reads one record with the fast reader; the problem and the record. The lines come as copies
+// and as views: both must read alike.
+std::pair<ReadFailure, Record> fastRead(const std::string& text) {
   const auto lines = linesOf(text);
   size_t next = 0;
   Record r;
   const std::array<NumberTarget, 6> targets = {
       {{&r.h}, {&r.k}, {&r.l}, {nullptr, &r.f}, {nullptr, &r.fom}, {nullptr, &r.phase}}};
   const ReadFailure failure = readNumbers(supplier(lines, next), targets);
-  return {failure.problem, r};
+  size_t viewNext = 0;
+  Record viewed;
+  const std::array<NumberTarget, 6> viewTargets = {{{&viewed.h},
+                                                    {&viewed.k},
+                                                    {&viewed.l},
+                                                    {nullptr, &viewed.f},
+                                                    {nullptr, &viewed.fom},
+                                                    {nullptr, &viewed.phase}}};
+  const ReadFailure viewFailure = readNumbers(viewSupplier(lines, viewNext), viewTargets);
+  EXPECT_EQ(viewFailure.problem, failure.problem);
+  EXPECT_EQ(viewFailure.item, failure.item);
+  EXPECT_EQ(viewFailure.value, failure.value);
+  EXPECT_EQ(viewNext, next);
+  EXPECT_TRUE(viewed == r);
+  return {failure, r};
 }
 
 // The same record with the general free-format reader.
-std::pair<ReadProblem, Record> generalRead(const std::string& text) {
+std::pair<ReadFailure, Record> generalRead(const std::string& text) {
   const auto lines = linesOf(text);
   size_t next = 0;
   Record r;
   FreeFormatRead read(LineSupplier(supplier(lines, next)));
   read.integer(r.h).integer(r.k).integer(r.l).real(r.f).real(r.fom).real(r.phase);
-  return {read.problem(), r};
+  return {read.failure(), r};
 }
 
 TEST(FreeFormatNumbers, ReadsRecordsAsTheGeneralReaderDoes) {
@@ -81,13 +105,28 @@ TEST(FreeFormatNumbers, ReadsRecordsAsTheGeneralReaderDoes) {
       "'1'' 2 3 4.5 0.5 90",              // an unclosed quote takes the rest of the line
       "1 2 3 -inf 0 0", "1 2 3 -nan 0 0", // nor are these, with or without a sign
       "1 2 3 -infinity 0 0",
+      // The edges of the forms read in one pass: nine characters of an integer, 2^24 and nine
+      // digits of a real, ten decimals, a point first or last, and what may follow a number.
+      "123456789 -12345678 1234567890 16777215 1.2345678 0.0000000001",
+      "-123456789 0 0 16777216 123456789. 0.00000000001",
+      "1 2 3 5. .5 -.5",
+      "1 2 3 - 1 1", "1 2 3 . 1 1", "1 2 3 -. 1 1", "1 2 3 1.5.3 1 1",
+      "1 2 3x 4 5 6", "1 2 3 4.5e 0.5 90", "1 2 3 4.5- 1 1", "1 2 3 4.5'' 1 1",
+      "1,2 ,3 , 4.5,,90",                 // commas behind values and a null value
+      ",1 2 3 4.5 0.5 90",                // a comma first is a null value
+      "1 2 3 4.5 0.5 90/", "1 2 3/4.5 0.5 90", "1 2 3 4.5 0.5/",
+      "1 2 3,\n,4.5 0.5 90",              // a comma closing a line, another opening the next
+      "1 2\n\n 3\t4.5\n0.5\n90",          // a record over several lines and an empty one
+      "-0 -0 -0 -0 -0.0 -0.",
       "",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const auto fast = fastRead(text);
     const auto general = generalRead(text);
-    EXPECT_EQ(fast.first, general.first);
+    EXPECT_EQ(fast.first.problem, general.first.problem);
+    EXPECT_EQ(fast.first.item, general.first.item);
+    EXPECT_EQ(fast.first.value, general.first.value);
     EXPECT_TRUE(fast.second == general.second);
   }
 }
@@ -102,7 +141,7 @@ TEST(FreeFormatNumbers, RandomRealsReadBitForBitAsTheGeneralReader) {
     for (int v = 0; v < 3; ++v) text << ' ' << (random() % 2 ? -1.0 : 1.0) * std::pow(10.0, magnitude(random) / 3.0);
     const auto fast = fastRead(text.str());
     const auto general = generalRead(text.str());
-    ASSERT_EQ(fast.first, general.first) << text.str();
+    ASSERT_EQ(fast.first.problem, general.first.problem) << text.str();
     ASSERT_TRUE(fast.second == general.second) << text.str();
   }
 }

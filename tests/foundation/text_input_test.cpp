@@ -1,0 +1,118 @@
+#include "foundation/text_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for the files read, removed at the end.
+class TextFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "text_input.XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string write(const std::string& name, const std::string& content) {
+    std::ofstream(folder_ / name, std::ios::binary) << content;
+    return (folder_ / name).string();
+  }
+  fs::path folder_;
+};
+
+// Every line of the file, read as copies or as views; the last read's outcome in `last`.
+template <typename Line>
+std::vector<std::string> readAll(const std::string& name, TextInput::Read& last) {
+  TextInput in;
+  std::vector<std::string> lines;
+  if (!in.open(name)) {
+    last = TextInput::Read::failed;
+    return lines;
+  }
+  Line line;
+  while ((last = in.next(line)) == TextInput::Read::line) lines.emplace_back(line);
+  return lines;
+}
+
+TEST_F(TextFiles, LinesWithoutTheirLineEnds) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"lf", "a b\n\nc\n", {"a b", "", "c"}},
+      {"crlf", "a b\r\n\r\nc\r\n", {"a b", "", "c"}},
+      {"last line without its end", "a\nlast", {"a", "last"}},
+      {"a lone CR at the end of the file", "a\r", {"a"}},
+      {"a CR inside a line stays", "a\rb\n", {"a\rb"}},
+      {"an empty file", "", {}},
+      {"a NUL inside a line", std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("f.txt", c.content);
+    TextInput::Read last{};
+    EXPECT_EQ(readAll<std::string>(file, last), c.lines);
+    EXPECT_EQ(last, TextInput::Read::end);
+    EXPECT_EQ(readAll<std::string_view>(file, last), c.lines);
+    EXPECT_EQ(last, TextInput::Read::end);
+  }
+}
+
+// Lines of every length up to far beyond one read of the file, some across the edges of the
+// reads: each comes back whole and in order.
+TEST_F(TextFiles, LongFilesAndLongLinesComeBackWhole) {
+  std::vector<std::string> lines;
+  std::string content;
+  for (int i = 0; i < 20000; ++i) {
+    const size_t length = static_cast<size_t>((i * 37) % 91);
+    lines.push_back(std::string(length, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    content += lines.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  lines.push_back(std::string(600000, 'L'));  // longer than any single read
+  content += lines.back() + "\n";
+  lines.push_back("after the long line");
+  content += lines.back();
+  const std::string file = write("long.txt", content);
+  TextInput::Read last{};
+  EXPECT_EQ(readAll<std::string_view>(file, last), lines);
+  EXPECT_EQ(last, TextInput::Read::end);
+  EXPECT_EQ(readAll<std::string>(file, last), lines);
+}
+
+TEST_F(TextFiles, WhatDoesNotOpen) {
+  TextInput in;
+  EXPECT_FALSE(in.open((folder_ / "missing.txt").string()));
+  EXPECT_FALSE(in.open(folder_.string()));  // a folder is no text file
+  std::string line;
+  EXPECT_EQ(in.next(line), TextInput::Read::failed);
+  std::string_view view;
+  EXPECT_EQ(in.next(view), TextInput::Read::failed);
+}
+
+TEST_F(TextFiles, EndStaysEndAndAReopenStartsAgain) {
+  const std::string file = write("two.txt", "one\ntwo\n");
+  TextInput in;
+  ASSERT_TRUE(in.open(file));
+  std::string_view line;
+  EXPECT_EQ(in.next(line), TextInput::Read::line);
+  EXPECT_EQ(in.next(line), TextInput::Read::line);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(in.next(line), TextInput::Read::end);
+  EXPECT_EQ(in.next(line), TextInput::Read::end);
+  ASSERT_TRUE(in.open(file));
+  EXPECT_EQ(in.next(line), TextInput::Read::line);
+  EXPECT_EQ(line, "one");
+}
+
+}  // namespace
+}  // namespace suite
