@@ -1,7 +1,7 @@
 #include "foundation/free_format_numbers.hpp"
 
-#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <system_error>
 
 namespace suite::detail {
@@ -14,58 +14,62 @@ bool startsNumber(std::string_view s) {
   return i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.');
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Takes the run of digits from p on into m (m = 10 m + digit for each); the end of the run.
+// m wraps on a long run, which the callers refuse by its length.
+const char* digitRun(const char* p, const char* end, uint32_t& m) {
+  for (; p < end; ++p) {
+    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) break;
+    m = m * 10 + digit;
+  }
+  return p;
+}
 
-// The common short forms [-]digits[.digits] with at most seven significant digits and ten
-// decimals, read from s[begin] on up to the first character that does not continue the form;
-// the position of that character, or 0 when the text there is not of this form. The digits m
-// and the power 10^k are both exact floats, so the one division m / 10^k is the correctly
-// rounded value, the same that a full decimal conversion gives.
-size_t scanShortDecimal(std::string_view s, size_t begin, float& target) {
+// The common short forms [-]digits[.digits] with at most nine digits, their whole number below
+// 2^24, and at most ten decimals, read from `first` on up to the first character that does not
+// continue the form; the position of that character, or null when the text there is not of
+// this form. The digits m and the power 10^k are both exact floats, so the one division
+// m / 10^k is the correctly rounded value, the same that a full decimal conversion gives. As m
+// only grows digit by digit, its final value tells whether it ever reached 2^24.
+const char* scanShortDecimal(const char* first, const char* end, float& target) {
   static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                            1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   constexpr uint32_t kExactLimit = 1u << 24;
-  const bool negative = s[begin] == '-';
-  size_t i = negative ? begin + 1 : begin;
+  const bool negative = *first == '-';
+  const char* const whole = first + (negative ? 1 : 0);
   uint32_t m = 0;
-  int digits = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i) {
-    m = m * 10 + static_cast<uint32_t>(s[i] - '0');
-    if (m >= kExactLimit || ++digits > 9) return 0;
+  const char* p = digitRun(whole, end, m);
+  ptrdiff_t digits = p - whole, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = p + 1;
+    p = digitRun(fraction, end, m);
+    decimals = p - fraction;
+    digits += decimals;
   }
-  int decimals = 0;
-  if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && isDigit(s[i]); ++i) {
-      m = m * 10 + static_cast<uint32_t>(s[i] - '0');
-      if (m >= kExactLimit || ++digits > 9) return 0;
-      ++decimals;
-    }
-  }
-  if (digits == 0 || decimals > 10) return 0;
+  if (digits == 0 || digits > 9 || m >= kExactLimit || decimals > 10) return nullptr;
   const float v = static_cast<float>(m) / kPowersOfTen[decimals];
   target = negative ? -v : v;
-  return i;
+  return p;
 }
 
 bool storeShortDecimal(std::string_view s, float& target) {
+  const char* const end = s.data() + s.size();
   float v = 0.0f;
-  if (scanShortDecimal(s, 0, v) != s.size()) return false;
+  if (scanShortDecimal(s.data(), end, v) != end) return false;
   target = v;
   return true;
 }
 
-// A whole number [-]digits of at most nine characters (no overflow possible) from s[begin] on;
-// the position behind it, or 0 when the text there is not of this form.
-size_t scanShortInteger(std::string_view s, size_t begin, int32_t& target) {
-  const bool negative = s[begin] == '-';
-  const size_t first = negative ? begin + 1 : begin;
-  const size_t last = std::min(s.size(), begin + 9);  // beyond the nine characters
-  int32_t v = 0;
-  size_t i = first;
-  for (; i < last && isDigit(s[i]); ++i) v = v * 10 + (s[i] - '0');
-  if (i == first || (i < s.size() && isDigit(s[i]))) return 0;
-  target = negative ? -v : v;
-  return i;
+// A whole number [-]digits of at most nine characters (no overflow possible) from `first` on;
+// the position behind it, or null when the text there is not of this form.
+const char* scanShortInteger(const char* first, const char* end, int32_t& target) {
+  const bool negative = *first == '-';
+  const char* const digits = first + (negative ? 1 : 0);
+  uint32_t m = 0;
+  const char* const p = digitRun(digits, end, m);
+  if (p == digits || p - first > 9) return nullptr;
+  target = negative ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
+  return p;
 }
 
 // The plain decimal forms go through from_chars; every other form (a plus sign, a Fortran
@@ -88,7 +92,7 @@ bool storeReal(std::string_view s, float& target) {
 
 bool storeInteger(std::string_view s, int32_t& target) {
   int32_t v = 0;
-  if (scanShortInteger(s, 0, v) == s.size()) {
+  if (scanShortInteger(s.data(), s.data() + s.size(), v) == s.data() + s.size()) {
     target = v;
     return true;
   }
@@ -103,26 +107,25 @@ bool storeInteger(std::string_view s, int32_t& target) {
 }
 
 // Ends a value in the free-format read of numbers: a blank, a comma, a slash, the line's end.
-bool endsValue(std::string_view s, size_t i) {
-  return i >= s.size() || s[i] == ' ' || s[i] == '\t' || s[i] == ',' || s[i] == '/';
+bool endsValue(const char* p, const char* end) {
+  return p == end || *p == ' ' || *p == '\t' || *p == ',' || *p == '/';
 }
 
-// The value at s[begin] when it has one of the short forms, read in the same pass that finds
-// its end; the position behind it, or 0 when the full reader must take it.
-size_t scanShortNumber(std::string_view s, size_t begin, const NumberTarget& target) {
-  size_t end = 0;
+// The value at `first` when it has one of the short forms, read in the same pass that finds
+// its end; the position behind it, or null when the full reader must take it.
+const char* scanShortNumber(const char* first, const char* end, const NumberTarget& target) {
   if (target.integer != nullptr) {
     int32_t v = 0;
-    end = scanShortInteger(s, begin, v);
-    if (end == 0 || !endsValue(s, end)) return 0;
+    const char* const p = scanShortInteger(first, end, v);
+    if (p == nullptr || !endsValue(p, end)) return nullptr;
     *target.integer = v;
-  } else {
-    float v = 0.0f;
-    end = scanShortDecimal(s, begin, v);
-    if (end == 0 || !endsValue(s, end)) return 0;
-    *target.real = v;
+    return p;
   }
-  return end;
+  float v = 0.0f;
+  const char* const p = scanShortDecimal(first, end, v);
+  if (p == nullptr || !endsValue(p, end)) return nullptr;
+  *target.real = v;
+  return p;
 }
 
 }  // namespace
@@ -133,8 +136,8 @@ void NumberRead::take(std::string_view line) {
     const NumberTarget& target = targets_[item_];
     const size_t start = scanner_.skipBlanks(line);
     if (start >= line.size()) return;
-    if (const size_t end = scanShortNumber(line, start, target)) {
-      scanner_.passValue(line, end);
+    if (const char* end = scanShortNumber(line.data() + start, line.data() + line.size(), target)) {
+      scanner_.passValue(line, static_cast<size_t>(end - line.data()));
       ++item_;
       continue;
     }

@@ -294,20 +294,6 @@ FreeFormatScanner::Token FreeFormatScanner::next(std::string_view line, std::str
   return Token::lineUsedUp;
 }
 
-size_t FreeFormatScanner::skipBlanks(std::string_view line) {
-  while (pos_ < line.size() && classOf(line[pos_]) == blank) ++pos_;
-  return pos_;
-}
-
-void FreeFormatScanner::passValue(std::string_view line, size_t end) {
-  // The separator after a value belongs to it: a comma right behind is not a null value,
-  // a second one is.
-  pos_ = end;
-  skipBlanks(line);
-  afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
-  if (afterSeparatorComma_) ++pos_;
-}
-
 std::string unquoted(std::string_view value, char quote) {
   std::string s;
   for (size_t i = 0; i < value.size(); ++i) {

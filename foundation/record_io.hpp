@@ -64,9 +64,18 @@ public:
   void newLine() { pos_ = 0; }
   // Moves past blanks; the position of the next character (the line's size when used up). A
   // reader of its own value forms starts there and hands the value's end to passValue.
-  size_t skipBlanks(std::string_view line);
-  // Moves past a value that ends at `end` and past its separator, as next() does.
-  void passValue(std::string_view line, size_t end);
+  size_t skipBlanks(std::string_view line) {
+    while (pos_ < line.size() && (line[pos_] == ' ' || line[pos_] == '\t')) ++pos_;
+    return pos_;
+  }
+  // Moves past a value that ends at `end` and past its separator, as next() does: a comma right
+  // behind a value is its separator, not a null value; a second one is.
+  void passValue(std::string_view line, size_t end) {
+    pos_ = end;
+    skipBlanks(line);
+    afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
+    if (afterSeparatorComma_) ++pos_;
+  }
 
 private:
   size_t pos_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,9 @@
 namespace suite {
 namespace {
 
-// Large reads: a long reflection file then costs few system calls.
-constexpr size_t kChunk = size_t{1} << 17;
+// Reads of 64 KiB: a long reflection file costs few system calls, and the buffer stays below the
+// size that the allocator maps afresh (and the system faults in page by page) for every file.
+constexpr size_t kChunk = size_t{1} << 16;
 
 }  // namespace
 
@@ -31,19 +33,30 @@ void TextInput::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_ = atEnd_ = false;
-  std::string().swap(buffer_);
-  begin_ = end_ = 0;
+  buffer_.reset();
+  capacity_ = begin_ = end_ = 0;
 }
 
 bool TextInput::refill() {
   if (atEnd_ || failed_) return false;
   // The unread rest moves to the front; the buffer grows only for a line longer than it.
-  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  if (begin_ > 0) std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  if (buffer_.size() - end_ < kChunk) buffer_.resize(end_ + kChunk);
+  if (capacity_ - end_ < kChunk / 2) {
+    const size_t capacity = std::max(2 * capacity_, kChunk);
+    // Not cleared: only bytes read are used. Storage that cannot be had fails the read.
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[capacity]);
+    if (larger == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+  }
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
     if (n > 0) {
       end_ += static_cast<size_t>(n);
       return true;
@@ -63,10 +76,11 @@ TextInput::Read TextInput::next(std::string_view& line) {
   if (fd_ < 0) return Read::failed;
   size_t searched = begin_;  // no line end before this
   for (;;) {
-    const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+    const void* lf =
+        searched < end_ ? std::memchr(buffer_.get() + searched, '\n', end_ - searched) : nullptr;
     if (lf != nullptr) {
-      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
-      line = std::string_view(buffer_.data() + begin_, at - begin_);
+      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      line = std::string_view(buffer_.get() + begin_, at - begin_);
       begin_ = at + 1;
       break;
     }
@@ -74,7 +88,7 @@ TextInput::Read TextInput::next(std::string_view& line) {
     if (!refill()) {
       if (failed_) return Read::failed;
       if (begin_ == end_) return Read::end;
-      line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // a last line without LF
+      line = std::string_view(buffer_.get() + begin_, end_ - begin_);  // a last line without LF
       begin_ = end_;
       break;
     }

@@ -1,6 +1,7 @@
 // Sequential reading of a text file line by line, telling the end of the file from a failure.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,8 @@ private:
   int fd_ = -1;
   bool failed_ = false;
   bool atEnd_ = false;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t begin_ = 0;  // the first unread character of the buffer
   size_t end_ = 0;    // behind the last character read from the file
 };

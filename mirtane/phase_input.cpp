@@ -73,15 +73,17 @@ void storeColumn(Run& run, int32_t J) {
 }
 
 // One phase file read and put into canonical form, with the correlation of its listing file.
+// The slot of a batch keeps its storage for the files of later batches.
 struct ParsedSet {
   PhaseFileRead outcome = PhaseFileRead::cannotOpen;
   float CC = 0.0f;
   SetList set;
+  SortWork work;
 };
 
 // Runs on any thread: storage that cannot be had is reported in the outcome.
 void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
-  thread_local SortWork work;
+  SortWork& work = parsed.work;
   try {
     const std::string file(suite::trimmed(name));
     parsed.CC = readCorrelation(lstfileName(file));
