@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/page_advice.hpp"
 #include "foundation/words.hpp"
 
 namespace mirtane {
@@ -31,9 +32,10 @@ struct PhaseSetStats {
 
 // PhaseSetTable: E (figure of merit) and F (phase in degrees) of every reference reflection i
 // (1..NREF) in every set J (1..NF); a reflection a set lacks holds 0.0 and 0.0. Allocated once,
-// on storage that comes zeroed from the system.
+// on storage that comes zeroed from the system, on large pages: a column per set is written
+// into fresh memory, which small pages would fault in 4 KiB at a time.
 struct PhaseSetTable {
-  using Values = std::vector<float, suite::ZeroedAllocator<float>>;
+  using Values = std::vector<float, suite::LargePageAllocator<float>>;
   int32_t NREF = 0;
   Values E, F;
 
