@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -54,17 +56,19 @@ void makeFirstSetTheReference(Run& run) {
   r.resize(s.NCUR);
 }
 
-void allocateTable(Run& run, int32_t countedSets) {
+// False when the storage cannot be had.
+bool allocateTable(Run& run, int32_t countedSets) {
   const int64_t elements = int64_t{run.ref.NREF} * std::max(countedSets, 0);
   try {
     run.table.NREF = run.ref.NREF;
     run.table.E = PhaseSetTable::Values(static_cast<size_t>(elements));
     run.table.F = PhaseSetTable::Values(static_cast<size_t>(elements));
   } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNotEnoughMemory);
+    return false;
   } catch (const std::length_error&) {
-    suite::fatalEnd(kNotEnoughMemory);
+    return false;
   }
+  return true;
 }
 
 void storeColumn(Run& run, int32_t J) {
@@ -97,17 +101,103 @@ void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
 }
 
 // Set I from a parsed file: its slot, the reference list when it is the first set of a
-// cluster run, the merge, and its column of the table.
-void storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, int32_t countedSets) {
+// cluster run, the merge, and its column of the table. False when the table cannot be had.
+bool storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, int32_t countedSets) {
   run.stats.kp(I) = name;
   run.stats.CC(I) = parsed.CC;
   run.stats.IN(I) = I;
   std::swap(run.set, parsed.set);  // the parsed set's storage is used again for a later file
   if (!run.settings.CMPMOD && I == 1) makeFirstSetTheReference(run);
   mergeOntoReference(run.ref, run.set);
-  if (I == 1) allocateTable(run, countedSets);
+  if (I == 1 && !allocateTable(run, countedSets)) return false;
   storeColumn(run, I);
+  return true;
 }
+
+// The phase files of the listfile, read ahead on all cores and stored one by one in listfile
+// order as each becomes ready. A file is read into slot (line number modulo the slots) only
+// once the file that held that slot before is stored, so at most `slots` files are held at
+// once. Storing happens on one thread at a time and stops at the first failure, which the
+// caller reports: a run ends only on its main thread.
+class SetReader {
+public:
+  SetReader(Run& run, size_t slots)
+      : run_(run), lines_(run.listfileLines), listed_(run.haveListfile), countedSets_(run.NF),
+        parsed_(slots), ready_(slots, false) {}
+
+  // The work of one thread: reads unclaimed files and stores what is ready, until every line
+  // is taken or the storing has stopped.
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      slotFree_.wait(lock, [&] {
+        return stopped_ || nextToRead_ >= lines_.size() || nextToRead_ < nextToStore_ + parsed_.size();
+      });
+      if (stopped_ || nextToRead_ >= lines_.size()) return;
+      const size_t i = nextToRead_++;
+      lock.unlock();
+      const std::string& line = lines_[i];
+      if (!listed_ || namesPhaseFile(line)) parseSet(run_, line, parsed_[i % parsed_.size()]);
+      lock.lock();
+      ready_[i % parsed_.size()] = true;
+      if (!storing_) storeReady(lock);
+    }
+  }
+
+  const char* failure() const { return failure_; }
+  int32_t setsRead() const { return NFREAD_; }
+
+private:
+  // Stores the ready files in order until the next one is not ready yet.
+  void storeReady(std::unique_lock<std::mutex>& lock) {
+    storing_ = true;
+    while (!stopped_ && nextToStore_ < lines_.size() && ready_[nextToStore_ % parsed_.size()]) {
+      const size_t i = nextToStore_;
+      lock.unlock();
+      const char* failure = store(lines_[i], parsed_[i % parsed_.size()]);
+      lock.lock();
+      ready_[i % parsed_.size()] = false;
+      ++nextToStore_;
+      if (failure != nullptr) {
+        failure_ = failure;
+        stopped_ = true;
+      }
+      slotFree_.notify_all();
+    }
+    storing_ = false;
+  }
+
+  // Echoes the listfile line and stores its set; the message of a failure, else null.
+  const char* store(const std::string& line, ParsedSet& parsed) {
+    try {
+      if (listed_) run_.out.line(suite::FreeLine().text(suite::trimmed(line)));
+      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.stats.capacity()) return nullptr;
+      switch (parsed.outcome) {
+        case PhaseFileRead::cannotOpen: return listed_ ? nullptr : kBadCommandLine;
+        case PhaseFileRead::tooManyReflections: return kTooManyReflections;
+        case PhaseFileRead::outOfMemory: return kNotEnoughMemory;
+        case PhaseFileRead::read:
+          return storeSet(run_, ++NFREAD_, line, parsed, countedSets_) ? nullptr : kNotEnoughMemory;
+      }
+    } catch (const std::bad_alloc&) {
+      return kNotEnoughMemory;
+    }
+    return nullptr;
+  }
+
+  Run& run_;
+  const std::vector<std::string>& lines_;
+  const bool listed_;
+  const int32_t countedSets_;
+  std::vector<ParsedSet> parsed_;
+  std::vector<bool> ready_;  // per slot: its file is read (or needs no reading)
+  std::mutex mutex_;
+  std::condition_variable slotFree_;
+  size_t nextToRead_ = 0, nextToStore_ = 0;  // listfile lines, 0-based
+  bool storing_ = false, stopped_ = false;
+  const char* failure_ = nullptr;
+  int32_t NFREAD_ = 0;
+};
 
 }  // namespace
 
@@ -238,35 +328,12 @@ void rdfcf(Run& run) {
 }
 
 void rdphs(Run& run) {
-  const int32_t countedSets = run.NF;
-  const bool listed = run.haveListfile;
-  if (!listed) run.listfileLines = {run.settings.KF + ".phs"};  // the one phase file
-  const std::vector<std::string>& lines = run.listfileLines;
-  // The files of a batch are read at once on all cores, then taken in listfile order.
-  const size_t batch = 2 * static_cast<size_t>(suite::threadCount());
-  int32_t NFREAD = 0;
-  std::vector<ParsedSet> parsed(batch);
-  for (size_t first = 0; first < lines.size(); first += batch) {
-    const size_t count = std::min(batch, lines.size() - first);
-    suite::parallelFor(static_cast<int32_t>(count), [&](int32_t b) {
-      const std::string& line = lines[first + static_cast<size_t>(b)];
-      if (!listed || namesPhaseFile(line)) parseSet(run, line, parsed[static_cast<size_t>(b)]);
-    });
-    for (size_t b = 0; b < count; ++b) {
-      const std::string& line = lines[first + b];
-      if (listed) run.out.line(suite::FreeLine().text(suite::trimmed(line)));
-      if ((listed && !namesPhaseFile(line)) || NFREAD >= run.stats.capacity()) continue;
-      switch (parsed[b].outcome) {
-        case PhaseFileRead::cannotOpen:
-          if (!listed) suite::fatalEnd(kBadCommandLine);
-          break;
-        case PhaseFileRead::tooManyReflections: suite::fatalEnd(kTooManyReflections);
-        case PhaseFileRead::outOfMemory: suite::fatalEnd(kNotEnoughMemory);
-        case PhaseFileRead::read: storeSet(run, ++NFREAD, line, parsed[b], countedSets); break;
-      }
-    }
-  }
-  run.NF = NFREAD;
+  if (!run.haveListfile) run.listfileLines = {run.settings.KF + ".phs"};  // the one phase file
+  const int32_t threads = suite::threadCount();
+  SetReader reader(run, 2 * static_cast<size_t>(threads));
+  suite::parallelFor(threads, [&](int32_t) { reader.work(); });
+  if (reader.failure() != nullptr) suite::fatalEnd(reader.failure());
+  run.NF = reader.setsRead();
   run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
   if (run.NF == 0) suite::fatalEnd(kNoPhaseSet);
   if (run.ref.NREF == 0) suite::fatalEnd(kNoReferenceInFirstSet);
