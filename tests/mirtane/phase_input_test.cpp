@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
+
+#include "mirtane/run.hpp"
 
 namespace mirtane {
 namespace {
@@ -158,6 +164,100 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
   EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s), PhaseFileRead::cannotOpen);
   EXPECT_EQ(readPhaseFile(folder_.string(), A, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
+}
+
+
+// A family of phase files in one listfile, read by rdphs on several thread counts: every count
+// must give the sets in listfile order with the values written into each file.
+class ListedSets : public InputFiles {
+protected:
+  static constexpr int kFiles = 10, kReflections = 40;
+  using Hkl = std::tuple<int32_t, int32_t, int32_t>;
+
+  // Reflection n of every file: all indices positive, so each is its own standard equivalent.
+  static Hkl hkl(int n) { return {1 + n % 5, 1 + (n / 5) % 4, 1 + n / 20}; }
+  static std::string fomText(int file, int n) {
+    char t[16];
+    std::snprintf(t, sizeof t, "0.%04d", file * kReflections + n + 1);
+    return t;
+  }
+  static std::string phaseText(int file, int n) { return std::to_string(file * 7 + n) + ".5"; }
+
+  // Writes the files and the listfile lines: file f lacks reflection f (file 0 lacks none and
+  // becomes the reference list); its records come in reverse order, so the reader must sort.
+  void SetUp() override {
+    InputFiles::SetUp();
+    for (int f = 0; f < kFiles; ++f) {
+      std::string text;
+      for (int n = kReflections - 1; n >= 0; --n) {
+        if (f > 0 && n == f) continue;
+        const auto [h, k, l] = hkl(n);
+        char record[80];
+        std::snprintf(record, sizeof record, " %d %d %d 10.0 %s %s\n", h, k, l,
+                      fomText(f, n).c_str(), phaseText(f, n).c_str());
+        text += record;
+      }
+      char name[16], cc[32];
+      std::snprintf(name, sizeof name, "s%d", f);
+      std::snprintf(cc, sizeof cc, " Overall CC = %d.00%%\n", 10 + f);
+      lines_.push_back(write(std::string(name) + ".phs", text));
+      write(std::string(name) + ".lst", cc);
+      if (f == 3) lines_.push_back((folder_ / "missing.phs").string());  // does not open
+      if (f == 6) lines_.push_back("notes.txt");                         // names no phase file
+    }
+  }
+
+  // rdphs on the listfile with `threads` threads.
+  std::unique_ptr<mirtane::Run> readSets(const char* threads, std::string& output) {
+    auto run = std::make_unique<mirtane::Run>();
+    run->out = suite::Printer(&output);
+    run->A(14) = run->A(15) = run->A(16) = 0.0001f;
+    suite::SymOp identity{};
+    identity.R = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    run->A.setSymOp(1, identity);
+    run->LY = 21;  // one operator
+    run->settings.S2LIM = 1.0f;
+    run->haveListfile = true;
+    run->listfileLines = lines_;
+    run->NF = kFiles + 1;  // the listed phase files, the missing one counted
+    run->stats = PhaseSetStats(run->NF);
+    ::setenv("SUITE_THREADS", threads, 1);
+    rdphs(*run);
+    ::unsetenv("SUITE_THREADS");
+    return run;
+  }
+
+  std::vector<std::string> lines_;
+};
+
+TEST_F(ListedSets, SetsStoredInListfileOrderWhateverTheThreadCount) {
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    std::string output;
+    const auto run = readSets(threads, output);
+    ASSERT_EQ(run->NF, kFiles);
+    ASSERT_EQ(run->ref.NREF, kReflections);
+    std::string echo;
+    for (const std::string& line : lines_) echo += " " + line + "\n";
+    EXPECT_EQ(output, echo);
+    std::map<Hkl, int> numberOf;
+    for (int n = 0; n < kReflections; ++n) numberOf[hkl(n)] = n;
+    for (int J = 1; J <= kFiles; ++J) {
+      const int f = J - 1;  // the missing file takes no slot
+      EXPECT_EQ(run->stats.kp(J), lines_[static_cast<size_t>(J <= 4 ? f : J <= 7 ? f + 1 : f + 2)]);
+      EXPECT_FLOAT_EQ(run->stats.CC(J), static_cast<float>(10 + f));
+      EXPECT_EQ(run->stats.IN(J), J);
+      for (int32_t i = 0; i < run->ref.NREF; ++i) {
+        const size_t r = static_cast<size_t>(i);
+        const auto found = numberOf.find(Hkl{run->ref.IH[r], run->ref.IK[r], run->ref.IL[r]});
+        ASSERT_NE(found, numberOf.end());
+        const int n = found->second;
+        const bool lacking = f > 0 && n == f;
+        EXPECT_EQ(run->table.columnE(J)[i], lacking ? 0.0f : std::strtof(fomText(f, n).c_str(), nullptr));
+        EXPECT_EQ(run->table.columnF(J)[i], lacking ? 0.0f : std::strtof(phaseText(f, n).c_str(), nullptr));
+      }
+    }
+  }
 }
 
 }  // namespace
