@@ -132,12 +132,15 @@ const char* scanShortNumber(const char* first, const char* end, const NumberTarg
 
 void NumberRead::take(std::string_view line) {
   scanner_.newLine();
+  const char* const first = line.data();
+  const char* const last = first + line.size();
+  size_t start = scanner_.skipBlanks(line);
   while (item_ < targets_.size()) {
-    const NumberTarget& target = targets_[item_];
-    const size_t start = scanner_.skipBlanks(line);
     if (start >= line.size()) return;
-    if (const char* end = scanShortNumber(line.data() + start, line.data() + line.size(), target)) {
-      scanner_.passValue(line, static_cast<size_t>(end - line.data()));
+    const NumberTarget& target = targets_[item_];
+    // Most values are short numbers: read in the pass that finds their end.
+    if (const char* end = scanShortNumber(first + start, last, target)) {
+      start = scanner_.passValue(line, static_cast<size_t>(end - first));
       ++item_;
       continue;
     }
@@ -156,6 +159,7 @@ void NumberRead::take(std::string_view line) {
         break;
     }
     ++item_;
+    start = scanner_.skipBlanks(line);
   }
 }
 

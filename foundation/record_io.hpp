@@ -3,7 +3,9 @@
 // Every reader and writer of the suite goes through these routines.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,16 +67,33 @@ public:
   // Moves past blanks; the position of the next character (the line's size when used up). A
   // reader of its own value forms starts there and hands the value's end to passValue.
   size_t skipBlanks(std::string_view line) {
-    while (pos_ < line.size() && (line[pos_] == ' ' || line[pos_] == '\t')) ++pos_;
-    return pos_;
+    size_t p = pos_;  // a local: the character loads need not reload it
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight characters at a time while they are all blanks (the columns of aligned numbers).
+      constexpr uint64_t kBlanks = 0x2020202020202020u;
+      for (uint64_t w = 0; p + 8 <= line.size(); p += 8) {
+        std::memcpy(&w, line.data() + p, 8);
+        if (const uint64_t other = w ^ kBlanks; other != 0) {
+          p += static_cast<size_t>(std::countr_zero(other)) / 8;  // the first that is no blank
+          break;
+        }
+      }
+    }
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    return pos_ = p;
   }
   // Moves past a value that ends at `end` and past its separator, as next() does: a comma right
-  // behind a value is its separator, not a null value; a second one is.
-  void passValue(std::string_view line, size_t end) {
+  // behind a value is its separator, not a null value; a second one is. Returns the position of
+  // the next character that is no blank (after a comma: the comma's next character).
+  size_t passValue(std::string_view line, size_t end) {
     pos_ = end;
     skipBlanks(line);
     afterSeparatorComma_ = pos_ < line.size() && line[pos_] == ',';
-    if (afterSeparatorComma_) ++pos_;
+    if (afterSeparatorComma_) {
+      ++pos_;
+      skipBlanks(line);
+    }
+    return pos_;
   }
 
 private:
