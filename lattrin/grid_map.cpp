@@ -198,16 +198,15 @@ float gridCoordinate(const GridImages& m, int axis, int32_t i, int32_t N7) {
   return m.AZ + static_cast<float>(i - N7) * m.dz;
 }
 
+// Every operator, centring component and step is a finite number.
 bool allFinite(const GridImages& m) {
+  const auto finite = [](float v) { return std::isfinite(v); };
   for (const suite::SymOp& op : m.ops)
-    for (const float r : op.R)
-      if (!std::isfinite(r)) return false;
-  for (const suite::SymOp& op : m.ops)
-    for (const float t : op.T)
-      if (!std::isfinite(t)) return false;
+    if (!std::all_of(op.R.begin(), op.R.end(), finite) ||
+        !std::all_of(op.T.begin(), op.T.end(), finite))
+      return false;
   for (const std::array<float, 3>& v : m.cents)
-    for (const float c : v)
-      if (!std::isfinite(c)) return false;
+    if (!std::all_of(v.begin(), v.end(), finite)) return false;
   return std::isfinite(m.AZ) && m.dz > 0.0f && std::isfinite(m.dz);
 }
 

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "scratch_folder.hpp"
+
 namespace clitest {
 
 struct ProgramResult {
@@ -22,42 +24,8 @@ struct ProgramResult {
   std::string err;
 };
 
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "clitest.XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-  }
-  std::string read(const std::string& name) const { return readFile(path_ / name); }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-  void copyIn(const std::filesystem::path& from, const std::string& name) const {
-    std::filesystem::copy_file(from, path_ / name, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(path_ / name, std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_write);
-  }
-
-private:
-  std::filesystem::path path_;
-};
+using testing_support::readFile;
+using testing_support::ScratchFolder;
 
 // Runs `program` with `args` in `folder`; `environment` holds NAME=VALUE settings added to the
 // program's environment.

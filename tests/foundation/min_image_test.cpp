@@ -247,6 +247,13 @@ TEST(mindis, StaysInsideItsArrays) {
                      std::numeric_limits<int32_t>::max(), JOP, JCN, DIS));
 }
 
+// Two atoms at random fractional positions in the cell.
+AtomTable randomPair(std::mt19937& random) {
+  std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+  return atoms({{fraction(random), fraction(random), fraction(random)},
+                {fraction(random), fraction(random), fraction(random)}});
+}
+
 // Random pairs in orthogonal cells, where reducing each fractional component is the true
 // minimum image: mindis equals the nearest image over all operators, vectors and cells, and
 // the block and vector it names give an image at that distance.
@@ -258,12 +265,10 @@ TEST(mindis, MatchesBruteForceInOrthogonalCells) {
       {"C 1 2 1", kOrthorhombic},
   };
   std::mt19937 random(1207);
-  std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
   for (const GroupCase& g : groups) {
     const Crystal x = crystal(g.symbol, g.cell);
     for (int pair = 0; pair < 60; ++pair) {
-      const AtomTable t = atoms({{fraction(random), fraction(random), fraction(random)},
-                                 {fraction(random), fraction(random), fraction(random)}});
+      const AtomTable t = randomPair(random);
       int32_t JOP = kUntouched, JCN = kUntouched;
       float DIS = -1.0f;
       mindis(1, 2, t, x.A, x.LY, x.LV, JOP, JCN, DIS);
@@ -287,13 +292,11 @@ TEST(mindis, NeverBelowTheNearestImageInObliqueCells) {
       {"P 1", {30.0f, 35.0f, 40.0f, 70.0f, 80.0f, 110.0f}},
   };
   std::mt19937 random(4411);
-  std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
   int attained = 0;
   for (const GroupCase& g : groups) {
     const Crystal x = crystal(g.symbol, g.cell);
     for (int pair = 0; pair < 60; ++pair) {
-      const AtomTable t = atoms({{fraction(random), fraction(random), fraction(random)},
-                                 {fraction(random), fraction(random), fraction(random)}});
+      const AtomTable t = randomPair(random);
       int32_t JOP = kUntouched, JCN = kUntouched;
       float DIS = -1.0f;
       mindis(1, 2, t, x.A, x.LY, x.LV, JOP, JCN, DIS);
@@ -320,13 +323,11 @@ TEST(spands, KeepsTheNearestImageBetweenFourAndTheLimit) {
       {"F 41 3 2", {60.0f, 60.0f, 60.0f, 90.0f, 90.0f, 90.0f}},
   };
   std::mt19937 random(905);
-  std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
   int accepted = 0;
   for (const GroupCase& g : groups) {
     const Crystal x = crystal(g.symbol, g.cell);
     for (int pair = 0; pair < 60; ++pair) {
-      const AtomTable t = atoms({{fraction(random), fraction(random), fraction(random)},
-                                 {fraction(random), fraction(random), fraction(random)}});
+      const AtomTable t = randomPair(random);
       const float limit = 9.0f;
       // The expected answer: the nearest cell image of each non-identity operator and vector,
       // kept when at least 4 A and below the limit.

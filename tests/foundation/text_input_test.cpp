@@ -2,30 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "scratch_folder.hpp"
 
 namespace suite {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A scratch folder for the files read, removed at the end.
+// A scratch folder for the files read.
 class TextFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "text_input.XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   std::string write(const std::string& name, const std::string& content) {
-    std::ofstream(folder_ / name, std::ios::binary) << content;
+    folder_.write(name, content);
     return (folder_ / name).string();
   }
-  fs::path folder_;
+  testing_support::ScratchFolder folder_;
 };
 
 // Every line of the file, read as copies or as views; the last read's outcome in `last`.
@@ -92,7 +84,7 @@ TEST_F(TextFiles, LongFilesAndLongLinesComeBackWhole) {
 TEST_F(TextFiles, WhatDoesNotOpen) {
   TextInput in;
   EXPECT_FALSE(in.open((folder_ / "missing.txt").string()));
-  EXPECT_FALSE(in.open(folder_.string()));  // a folder is no text file
+  EXPECT_FALSE(in.open(folder_.path().string()));  // a folder is no text file
   std::string line;
   EXPECT_EQ(in.next(line), TextInput::Read::failed);
   std::string_view view;

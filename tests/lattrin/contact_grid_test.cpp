@@ -26,6 +26,12 @@ struct Cell {
   float a, b, c, alpha, beta, gamma;
 };
 
+// A space group and a cell for it.
+struct GroupCell {
+  const char* symbol;
+  Cell cell;
+};
+
 // A crystal: cell, metric, operators and centring vectors, and the planned grid.
 struct Crystal {
   CrystalArray A{suite::kCrystalWordsModel};
@@ -202,11 +208,7 @@ void expectCanonicalMap(Crystal& x) {
 }
 
 TEST(ContactGridPlan, CanonicalPointsAreSymmetryImagesInTheSlab) {
-  struct Case {
-    const char* symbol;
-    Cell cell;
-  };
-  const Case cases[] = {
+  const GroupCell cases[] = {
       {"P 1", {20, 24, 28, 90, 90, 90}},
       {"P 21 21 21", {20, 24, 28, 90, 90, 90}},
       {"C 2 2 21", {24, 30, 36, 90, 90, 90}},
@@ -350,11 +352,7 @@ bool unmapped(const ContactGrid& g) {
 }
 
 TEST(ContactGridPlan, MapIsTheSameOnOneThreadOnSeveralAndOnDemand) {
-  struct Case {
-    const char* symbol;
-    Cell cell;
-  };
-  const Case cases[] = {
+  const GroupCell cases[] = {
       {"P 1", {30, 34, 40, 80, 95, 105}},
       {"P 1 21 1", {40, 30, 44, 90, 110, 90}},
       {"C 2 2 21", {43, 56, 80, 90, 90, 90}},

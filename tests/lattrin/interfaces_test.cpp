@@ -511,6 +511,23 @@ Searched expandAndSearch(const Crystal& c, AtomTable t, float RD) {
   return s;
 }
 
+// The model expanded and searched on 1 thread and on 8 (the thread count set through the
+// environment, then restored): the same listing and marks, with more pairs than CAs.
+void expectTheSameOnOneThreadAndOnEight(const Crystal& c, const AtomTable& model) {
+  const char* previous = std::getenv(suite::kThreadCountVariable);
+  const std::string kept = previous != nullptr ? previous : "";
+  std::vector<Searched> runs;
+  for (const char* threads : {"1", "8"}) {
+    ::setenv(suite::kThreadCountVariable, threads, 1);
+    runs.push_back(expandAndSearch(c, model, 3.5f));
+  }
+  if (previous != nullptr) ::setenv(suite::kThreadCountVariable, kept.c_str(), 1);
+  else ::unsetenv(suite::kThreadCountVariable);
+  EXPECT_GT(runs[0].contacts.size(), 1500u);
+  EXPECT_TRUE(runs[1].printed == runs[0].printed);
+  EXPECT_TRUE(runs[1].t.OC.v == runs[0].t.OC.v);
+}
+
 TEST(Interfaces, ListingAndMarksAreTheSameOnOneThreadAndOnSeveral) {
   // 1,500 CAs and four copies: 9 million pairs, searched in many runs and on several threads.
   const std::vector<Op> ops = {kIdentity,
@@ -526,18 +543,7 @@ TEST(Interfaces, ListingAndMarksAreTheSameOnOneThreadAndOnSeveral) {
   };
   for (int i = 0; i < 1500; ++i) cas.push_back({next(), next(), next()});
   const AtomTable model = makeModel(residuesAt(cas));
-  const char* previous = std::getenv(suite::kThreadCountVariable);
-  const std::string kept = previous != nullptr ? previous : "";
-  std::vector<Searched> runs;
-  for (const char* threads : {"1", "8"}) {
-    ::setenv(suite::kThreadCountVariable, threads, 1);
-    runs.push_back(expandAndSearch(c, model, 3.5f));
-  }
-  if (previous != nullptr) ::setenv(suite::kThreadCountVariable, kept.c_str(), 1);
-  else ::unsetenv(suite::kThreadCountVariable);
-  EXPECT_GT(runs[0].contacts.size(), 1500u);
-  EXPECT_TRUE(runs[1].printed == runs[0].printed);
-  EXPECT_TRUE(runs[1].t.OC.v == runs[0].t.OC.v);
+  expectTheSameOnOneThreadAndOnEight(c, model);
 }
 
 TEST(Interfaces, EveryCaMeetsItselfInCopyA) {
@@ -1077,18 +1083,7 @@ TEST(Interfaces, ListingAndMarksAreTheSameOnOneThreadAndOnSeveralWhenEveryPairIs
   std::vector<Triple> cas = randomCAs(rng, 1500, 1.0f);
   cas[700] = {1500.3f, 0.2f, 0.4f};
   const AtomTable model = makeModel(residuesAt(cas));
-  const char* previous = std::getenv(suite::kThreadCountVariable);
-  const std::string kept = previous != nullptr ? previous : "";
-  std::vector<Searched> runs;
-  for (const char* threads : {"1", "8"}) {
-    ::setenv(suite::kThreadCountVariable, threads, 1);
-    runs.push_back(expandAndSearch(c, model, 3.5f));
-  }
-  if (previous != nullptr) ::setenv(suite::kThreadCountVariable, kept.c_str(), 1);
-  else ::unsetenv(suite::kThreadCountVariable);
-  EXPECT_GT(runs[0].contacts.size(), 1500u);
-  EXPECT_TRUE(runs[1].printed == runs[0].printed);
-  EXPECT_TRUE(runs[1].t.OC.v == runs[0].t.OC.v);
+  expectTheSameOnOneThreadAndOnEight(c, model);
 }
 
 // ---- extension of the marks --------------------------------------------------------------------

@@ -12,25 +12,19 @@
 #include <tuple>
 
 #include "mirtane/run.hpp"
+#include "scratch_folder.hpp"
 
 namespace mirtane {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A scratch folder for files the readers open, removed at the end.
+// A scratch folder for files the readers open.
 class InputFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirtane_input.XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   std::string write(const std::string& name, const std::string& content) {
-    std::ofstream(folder_ / name, std::ios::binary) << content;
+    folder_.write(name, content);
     return (folder_ / name).string();
   }
-  fs::path folder_;
+  testing_support::ScratchFolder folder_;
 };
 
 TEST(MirtanePhaseInput, ListfileLinesThatNamePhaseFiles) {
@@ -163,7 +157,7 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   EXPECT_FLOAT_EQ(s.WA[2], 0.6f);
   EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
   EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s), PhaseFileRead::cannotOpen);
-  EXPECT_EQ(readPhaseFile(folder_.string(), A, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
+  EXPECT_EQ(readPhaseFile(folder_.path().string(), A, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
 }
 
 

@@ -1,0 +1,52 @@
+// A scratch folder for the files a test writes and reads, removed with everything in it at the
+// end, and the whole of a file as text.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testing_support {
+
+// The whole of a file as text.
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "scratch.XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+  }
+  std::string read(const std::string& name) const { return readFile(path_ / name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  void copyIn(const std::filesystem::path& from, const std::string& name) const {
+    std::filesystem::copy_file(from, path_ / name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(path_ / name, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+  }
+
+private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testing_support
