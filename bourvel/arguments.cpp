@@ -9,7 +9,7 @@ Arguments rdargs(const std::vector<std::string>& arguments) {
   Arguments a;
   suite::CommandEcho echo;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string KR(suite::trimmed(suite::padded(arguments[i], suite::kArgumentWidth)));
+    const std::string KR(suite::trimmed(arguments[i]));
     echo.add(KR);
     if (i == 0) a.KT = KR;
     if (i == 1) a.KA = KR;

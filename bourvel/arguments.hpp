@@ -14,8 +14,8 @@ struct Arguments {
   std::string echoLine;  // "The program run: bourvel" and the two names
 };
 
-// Takes the PDB file and the seqfile name from the arguments (program name excluded), each cut
-// at 80 characters without trailing blanks; the second is the seqfile when it ends in ".seq"
+// Takes the PDB file and the seqfile name from the arguments (program name excluded), each
+// whole without trailing blanks; the second is the seqfile when it ends in ".seq"
 // (compared exactly), otherwise the two names exchange roles. A third argument ends the scan
 // at once; fewer than two names, or an empty one, asks for the usage line.
 Arguments rdargs(const std::vector<std::string>& arguments);

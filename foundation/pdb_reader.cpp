@@ -275,7 +275,7 @@ PdbLoad pdbinp(const std::string& KR, const ElementTable& KE, int32_t MAXAT, Sca
                AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out) {
   PdbLoad result;
   const int32_t mode = JD;
-  const std::string name(trimmed(padded(KR, kRecordWidth)));
+  const std::string name(trimmed(KR));
   t.NA = -1;
   TextInput file;
   if (!file.open(name)) {

@@ -1,5 +1,7 @@
 #include "foundation/pdb_writer.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -8,6 +10,21 @@
 #include "foundation/record_io.hpp"
 
 namespace suite {
+namespace {
+
+constexpr char kUniqueTail[] = ".XXXXXX";
+
+// The pattern of the temporary file beside `name`: the name and a unique tail, the name's last
+// part cut where the tail would pass the longest name a folder holds, so that every name the
+// folder takes can be written.
+std::string temporaryPattern(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t room = NAME_MAX - (sizeof kUniqueTail - 1);
+  return name.substr(0, start + std::min(name.size() - start, room)) + kUniqueTail;
+}
+
+}  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -22,7 +39,7 @@ bool OutputFile::open(const std::string& name) {
   discard();
   name_ = name;
   failed_ = false;
-  std::string pattern = name + ".XXXXXX";
+  std::string pattern = temporaryPattern(name);
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
   temporary_ = pattern;

@@ -56,7 +56,6 @@ void startRunWithFloatingPointStop() {
 void CommandEcho::add(std::string_view argument) {
   KF_ += ' ';
   KF_ += trimmed(argument);
-  if (KF_.size() > kEchoWidth) KF_.resize(kEchoWidth);
 }
 
 std::string CommandEcho::line(std::string_view program) const {

@@ -13,8 +13,7 @@
 
 namespace suite {
 
-inline constexpr size_t kArgumentWidth = 80;  // arguments are taken as 80-character fields
-inline constexpr size_t kEchoWidth = 255;     // KF: the command echo keeps 255 characters
+inline constexpr size_t kArgumentWidth = 80;  // option arguments are read as 80-character fields
 
 // Exit statuses: success, a failure the program reports itself, and the numbered diagnostics
 // of a value that cannot be read.
@@ -28,7 +27,8 @@ void startRun();
 // overflow stops the run with a clear message and the failure status.
 void startRunWithFloatingPointStop();
 
-// The command echo KF: " " then each argument taken, after one blank, without trailing blanks.
+// The command echo KF: " " then each argument taken, whole, after one blank, without trailing
+// blanks.
 class CommandEcho {
 public:
   void add(std::string_view argument);

@@ -1,6 +1,7 @@
 // Fuzz target: bourvel's command line (rdargs). The input is the argument list, the arguments
 // separated by NUL bytes.
 #include "bourvel/arguments.hpp"
+#include "foundation/fixed_text.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Outcome::names:
       FUZZ_CHECK(arguments.size() == 2);
       FUZZ_CHECK(!a.KT.empty() && !a.KA.empty());
-      FUZZ_CHECK(a.KT.size() <= suite::kArgumentWidth && a.KA.size() <= suite::kArgumentWidth);
+      // Both names whole, in either role.
+      FUZZ_CHECK((a.KT == suite::trimmed(arguments[0]) && a.KA == suite::trimmed(arguments[1])) ||
+                 (a.KT == suite::trimmed(arguments[1]) && a.KA == suite::trimmed(arguments[0])));
       FUZZ_CHECK(a.echoLine.rfind(" The program run: bourvel", 0) == 0);
       break;
   }

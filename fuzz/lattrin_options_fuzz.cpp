@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(o.interfaceFlag == 0 || o.interfaceFlag == 1);
   FUZZ_CHECK(o.LIMOCC == 2 || o.LIMOCC == 5);
   FUZZ_CHECK(std::isfinite(o.RD));
-  FUZZ_CHECK(o.KT.size() <= suite::kArgumentWidth);
   FUZZ_CHECK(cl.echoLine.rfind(" The program run: lattrin", 0) == 0);
-  FUZZ_CHECK(cl.echoLine.size() <= 26 + suite::kEchoWidth);
+  // The file name is taken whole, and the echo ends with it.
+  if (cl.haveFileName) FUZZ_CHECK(cl.echoLine.ends_with(o.KT));
   return 0;
 }

@@ -22,13 +22,14 @@ CommandLine rdopts(const std::vector<std::string>& arguments, suite::Printer& ou
   CommandLine cl;
   suite::CommandEcho echo;
   for (const std::string& argument : arguments) {
-    const std::string KR = suite::padded(argument, suite::kArgumentWidth);
-    echo.add(KR);
-    if (KR[0] != '-') {
-      cl.options.KT = std::string(suite::trimmed(KR));
+    if (argument.empty() || argument[0] != '-') {  // the PDB file name, taken whole
+      echo.add(argument);
+      cl.options.KT = std::string(suite::trimmed(argument));
       cl.haveFileName = true;
       break;
     }
+    const std::string KR = suite::padded(argument, suite::kArgumentWidth);
+    echo.add(KR);
     Options& o = cl.options;
     if (optionIs(KR, 'i')) o.interfaceFlag = 1;
     if (optionIs(KR, 'c')) {

@@ -10,11 +10,11 @@
 
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
+#include "mirtane/origin_search_input.hpp"
 
 namespace mirtane {
 namespace {
 
-constexpr float kUnphased = -0.0001f;  // phases below this are flags, never folded or negated
 constexpr char kNoMemory[] = "Not enough memory - buy some more";
 
 // A key range this many times the list length (or the floor below) still counts cheaply;
@@ -73,10 +73,20 @@ float turnRemainder(float x) {
   return std::copysign(static_cast<float>(d - 360.0 * std::trunc(d / 360.0)), x);
 }
 
+// A phase written below zero (as lists written -180..180 hold it) as the same angle written
+// 0..360: exact in double precision and rounded once, so it is the float the angle written
+// the other way reads as.
+float angleFromZeroUp(float phi) {
+  if (!(phi < 0.0f)) return phi;
+  return static_cast<float>(std::fmod(static_cast<double>(phi), 360.0) + 360.0);
+}
+
 // The phase of a reflection whose standard equivalent came with sign s (+1 for a rotation
 // image, -1 for a Friedel mate): folded into 0.5 .. 360.5, negated first for a Friedel mate.
+// A phase below the absent marker is no angle and stays as it is.
 float adjustedPhase(float s, float phi) {
-  return turnRemainder(s * phi + 719.5f) + 0.5f;
+  if (!(phi >= kAbsentPhase)) return phi;
+  return turnRemainder(s * angleFromZeroUp(phi) + 719.5f) + 0.5f;
 }
 
 // The standard equivalent of one reflection and its adjusted phase, for rotations of whole
@@ -96,7 +106,7 @@ void standardiseExact(const std::vector<PackedRotation>& ops, int32_t& H, int32_
     sign = taken ? (upper ? 1 : -1) : sign;
   }
   unpack(best, H, K, L);
-  if (sign != 0 && P >= kUnphased) P = adjustedPhase(static_cast<float>(sign), P);
+  if (sign != 0) P = adjustedPhase(static_cast<float>(sign), P);
 }
 
 // (l, k, h) of the image not below (l, k, h) of the best, l first.
@@ -133,7 +143,7 @@ void standardiseRounded(const std::vector<SymRotation>& ops, int32_t& H, int32_t
   H = static_cast<int32_t>(bh);
   K = static_cast<int32_t>(bk);
   L = static_cast<int32_t>(bl);
-  if (sign != 0.0f && P >= kUnphased) P = adjustedPhase(sign, P);
+  if (sign != 0.0f) P = adjustedPhase(sign, P);
 }
 
 bool exactIndices(int32_t h, int32_t k, int32_t l) {

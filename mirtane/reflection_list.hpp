@@ -53,8 +53,8 @@ std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
 
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
-// in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5; phases below -0.0001 are
-// left alone). Operators are the SymOp blocks of A from A(21) to A(LY). N is taken as at most
+// in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5, whichever sign it was
+// written with; phases below the absent marker -998 are left alone). Operators are the SymOp blocks of A from A(21) to A(LY). N is taken as at most
 // the arrays' length.
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);

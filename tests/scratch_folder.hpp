@@ -4,8 +4,11 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -39,6 +42,24 @@ public:
   }
   std::string read(const std::string& name) const { return readFile(path_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  // The regular files directly in the folder with their contents, by name.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      if (e.is_regular_file()) found[e.path().filename().string()] = readFile(e.path());
+    return found;
+  }
+  // The longest name a file in the folder may have.
+  size_t longestName() const { return static_cast<size_t>(::pathconf(path_.c_str(), _PC_NAME_MAX)); }
+  // Folders below the folder, created, making a path of `length` characters that ends in `tail`
+  // (for names longer than a field of fixed width would hold).
+  std::string deepPath(size_t length, const std::string& tail) const {
+    std::string path;
+    for (char letter = 'a'; length - path.size() - tail.size() > 60; ++letter)
+      path += std::string(59, letter) + "/";
+    std::filesystem::create_directories(path_ / path);
+    return path + std::string(length - path.size() - tail.size(), 'z') + tail;
+  }
   void copyIn(const std::filesystem::path& from, const std::string& name) const {
     std::filesystem::copy_file(from, path_ / name, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(path_ / name, std::filesystem::perms::owner_read |

@@ -60,13 +60,15 @@ TEST(BourvelArguments, AThirdNameIsShownByTheWrongCommandLineEnd) {
   }
 }
 
-TEST(BourvelArguments, NamesAreCutAtEightyCharacters) {
-  const std::string longName = std::string(76, 'm') + ".pdbXYZ";
-  const Arguments a = rdargs({longName, std::string(80, 't') + ".seq"});
+TEST(BourvelArguments, NamesAreTakenWhole) {
+  const std::string model = std::string(76, 'm') + ".pdbXYZ";
+  const std::string seqfile = std::string(80, 't') + ".seq";
+  const Arguments a = rdargs({model, seqfile});
   EXPECT_EQ(a.outcome, Arguments::Outcome::names);
-  // The seqfile name is cut before its ".seq", so the names exchange roles.
-  EXPECT_EQ(a.KT, std::string(80, 't'));
-  EXPECT_EQ(a.KA, longName.substr(0, 80));
+  // The seqfile keeps its ".seq" past column 80, so the names keep their roles.
+  EXPECT_EQ(a.KT, model);
+  EXPECT_EQ(a.KA, seqfile);
+  EXPECT_EQ(a.echoLine, " The program run: bourvel  " + model + " " + seqfile);
 }
 
 }  // namespace

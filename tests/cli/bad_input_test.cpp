@@ -31,11 +31,21 @@ const std::string kData = TEST_DATA_DIR;
 
 // ---- inputs --------------------------------------------------------------------------------
 
-// One input of a run: a file with its content, a folder, or a file its owner may not read.
+// One input of a run: a file with its content, a folder, or a name that cannot be read: a file
+// its owner may not read (which binds an ordinary user only), a symbolic link to itself (which
+// no one can open) or a link to a file that opens but fails every read (the process's own
+// memory from address 0, never mapped).
 struct Input {
-  enum class Kind { file, folder, unreadable };
+  enum class Kind { file, folder, unreadable, linkLoop, readFails };
   std::string content;
   Kind kind = Kind::file;
+};
+
+// The kinds of unreadable input, with the words that name their cases.
+const std::pair<const char*, Input::Kind> kUnreadableKinds[] = {
+    {"", Input::Kind::unreadable},
+    {"LinkLoop", Input::Kind::linkLoop},
+    {"FailingEveryRead", Input::Kind::readFails},
 };
 using Inputs = std::map<std::string, Input>;  // by file name (a path below the run's folder)
 using Change = std::function<void(Inputs&)>;
@@ -60,6 +70,10 @@ void writeInputs(const ScratchFolder& f, const Inputs& inputs) {
       fs::create_directories(path / "inside");
       continue;
     }
+    if (in.kind == Input::Kind::linkLoop || in.kind == Input::Kind::readFails) {
+      fs::create_symlink(in.kind == Input::Kind::linkLoop ? path.filename() : "/proc/self/mem", path);
+      continue;
+    }
     f.write(name, in.content);
     if (in.kind == Input::Kind::unreadable) fs::permissions(path, fs::perms::none);
   }
@@ -69,8 +83,10 @@ void writeInputs(const ScratchFolder& f, const Inputs& inputs) {
 std::map<std::string, std::string> folderState(const ScratchFolder& f) {
   std::map<std::string, std::string> state;
   for (const auto& e : fs::recursive_directory_iterator(f.path())) {
-    const std::string name = fs::relative(e.path(), f.path()).string();
-    if (e.is_directory())
+    const std::string name = e.path().lexically_relative(f.path()).string();
+    if (e.is_symlink())
+      state[name] = "(link to " + fs::read_symlink(e.path()).string() + ")";
+    else if (e.is_directory())
       state[name] = "(folder)";
     else if ((fs::status(e.path()).permissions() & fs::perms::owner_read) == fs::perms::none)
       state[name] = "(unreadable)";
@@ -291,6 +307,13 @@ void runCase(const Program& p, const Case& c) {
   }
 }
 
+// The case `name` for every kind of unreadable input, each made by `complete` from its named
+// case and the kind, appended to `cases`.
+void addEveryUnreadable(std::vector<Case>& cases, const std::string& name,
+                        const std::function<Case(Case, Input::Kind)>& complete) {
+  for (const auto& [words, kind] : kUnreadableKinds) cases.push_back(complete(Case(name + words), kind));
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -376,7 +399,7 @@ std::vector<Case> lattrinCases() {
   const auto cell1e30 = [](const std::string& t) { return replaceLine(t, "CRYST1", kCellOf1e30); };
   const auto nothing = [](const std::string&) { return std::string(); };
   const auto nulBytes = [](const std::string&) { return std::string(4096, '\0'); };
-  return {
+  std::vector<Case> cases = {
       // Read as the clean file.
       Case("CrlfLineEnds").damaged(model(pdbCrlf)),
       Case("CrlfLineEndsChainContacts").runs({"-cD", "-d8", kModel}).damaged(model(pdbCrlf)),
@@ -416,10 +439,6 @@ std::vector<Case> lattrinCases() {
           .damaged(modelIs(Input::Kind::folder))
           .fails(1, wrongCommandLine(kModel))
           .planted(),
-      Case("UnreadableFile")
-          .damaged(modelIs(Input::Kind::unreadable))
-          .fails(1, wrongCommandLine(kModel))
-          .planted(),
       Case("CellEdgeOf1e30").damaged(model(cell1e30)).fails(1, kBadPdb).planted(),
       Case("CellEdgeOf1e30WithoutScale")
           .damaged(model([&](const std::string& t) { return withoutLines(cell1e30(t), "SCALE"); }))
@@ -436,6 +455,13 @@ std::vector<Case> lattrinCases() {
           .planted(),
       Case("DistanceOf1e30").runs({"-cD", "-d1e30", kModel}).fails(1, kFloatingPointStop).planted(),
   };
+  // The cell scan takes a read that fails for the end of the file, so a model that opens but
+  // fails every read reads as an empty one.
+  addEveryUnreadable(cases, "UnreadableFile", [](Case c, Input::Kind kind) {
+    const bool opens = kind == Input::Kind::readFails;
+    return c.damaged(modelIs(kind)).fails(1, opens ? kBadPdb : wrongCommandLine(kModel)).planted();
+  });
+  return cases;
 }
 
 class LattrinBadInput : public ::testing::TestWithParam<Case> {};
@@ -506,7 +532,7 @@ std::vector<Case> bourvelCases() {
     for (int i = 0; i < 2000; ++i) s += std::string(100, i % 2 ? 'A' : 'G') + "\n";
     return s;
   };
-  return {
+  std::vector<Case> cases = {
       // Read as the clean files.
       Case("CrlfLineEnds").damaged(both(model(pdbCrlf), sequence(crlf))),
       Case("NoFinalNewline")
@@ -547,16 +573,18 @@ std::vector<Case> bourvelCases() {
           .damaged([](Inputs& in) { in[kSeq].kind = Input::Kind::folder; })
           .fails(1, wrongCommandLine(kModel))
           .planted(),
-      Case("UnreadableSequence")
-          .damaged([](Inputs& in) { in[kSeq].kind = Input::Kind::unreadable; })
-          .fails(1, wrongCommandLine(kModel))
-          .planted(),
       Case("CellEdgeOf1e30").damaged(model(cell1e30)).fails(1, kBadPdb).planted(),
       Case("SequenceOf200000Residues")
           .damaged(sequence(residues200000))
           .fails(1, between("Sequence too long: the seqfile holds more than 100000 residue codes"))
           .planted(),
   };
+  addEveryUnreadable(cases, "UnreadableSequence", [](Case c, Input::Kind kind) {
+    return c.damaged([kind](Inputs& in) { in[kSeq].kind = kind; })
+        .fails(1, wrongCommandLine(kModel))
+        .planted();
+  });
+  return cases;
 }
 
 class BourvelBadInput : public ::testing::TestWithParam<Case> {};
@@ -693,7 +721,7 @@ std::vector<Case> mirtaneCases() {
   const std::string noReference = between(
       "No reference reflections: the first phase set holds none within the resolution limit");
   const std::string badFcf = between("Cannot open .fcf file or bad .fcf format");
-  return {
+  std::vector<Case> cases = {
       // Read as the clean files.
       Case("CrlfLineEnds").damaged(files(textFiles, crlf)),
       Case("CrlfLineEndsCompareMode").runs({"fam", "-f"}).damaged(files(textFiles, crlf)),
@@ -716,9 +744,6 @@ std::vector<Case> mirtaneCases() {
       // A listed phase file that is a folder or cannot be read is passed over like a missing one.
       Case("FolderAsAPhaseFile")
           .damaged(fileIs("fam_03.phs", Input::Kind::folder))
-          .sameAs(withoutSet3),
-      Case("UnreadablePhaseFile")
-          .damaged(fileIs("fam_03.phs", Input::Kind::unreadable))
           .sameAs(withoutSet3),
       // An unreadable record ends its set: an index of 1e12 reads as the end of the file.
       Case("IndexOf1e12")
@@ -751,10 +776,6 @@ std::vector<Case> mirtaneCases() {
           .runs({"fam", "-f"})
           .damaged(fileIs("fam.fcf", Input::Kind::folder))
           .fails(1, badFcf),
-      Case("UnreadableCellFile")
-          .damaged(fileIs("fam.pda", Input::Kind::unreadable))
-          .fails(1, kBadCommandLine)
-          .planted(),
       Case("CellEdgeOf1e30").damaged(file("fam.pda", cell1e30)).fails(1, kBadPdb).planted(),
       Case("NegativeCycles").runs({"fam", "-c-3"}).fails(1, kBadCommandLine).planted(),
       Case("NegativeSeed").runs({"fam", "-s-2"}).fails(1, kBadCommandLine).planted(),
@@ -765,6 +786,15 @@ std::vector<Case> mirtaneCases() {
           .fails(1, between("Too many reflections in one file - increase LD and recompile"))
           .planted(),
   };
+  addEveryUnreadable(cases, "UnreadablePhaseFile", [&](Case c, Input::Kind kind) {
+    return c.damaged(fileIs("fam_03.phs", kind)).sameAs(withoutSet3);
+  });
+  // As in lattrin, a cell file that opens but fails every read reads as an empty one.
+  addEveryUnreadable(cases, "UnreadableCellFile", [](Case c, Input::Kind kind) {
+    const bool opens = kind == Input::Kind::readFails;
+    return c.damaged(fileIs("fam.pda", kind)).fails(1, opens ? kBadPdb : kBadCommandLine).planted();
+  });
+  return cases;
 }
 
 class MirtaneBadInput : public ::testing::TestWithParam<Case> {};

@@ -15,6 +15,7 @@
 namespace {
 
 using clitest::readFile;
+using clitest::replacedAll;
 using clitest::runProgram;
 using clitest::ScratchFolder;
 
@@ -110,17 +111,49 @@ TEST(BourvelFiles, AnExistingThreadfileIsReplacedWhole) {
   EXPECT_EQ(written.find('x'), std::string::npos);
 }
 
-TEST(BourvelFiles, AThreadfileThatCannotBeCreatedLeavesTheOldOneAndFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+// A threadfile that cannot be written, for a reason an ordinary user meets (a folder without
+// write permission) or one that binds the superuser too (a full file system, made by a
+// file-size limit; a name longer than the folder takes): status 1, the folder as it was.
+TEST(BourvelFiles, AThreadfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
+  const size_t longest = ScratchFolder().longestName();
+  struct Case { const char* what; std::string seqfile; bool readOnlyFolder; long fileSize; };
+  const Case cases[] = {
+      {"folder without write permission", "target.seq", true, -1},
+      {"full file system", "target.seq", false, 1000},
+      {"threadfile name too long", std::string(longest - 4, 't') + ".seq", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnlyFolder && ::geteuid() == 0) continue;  // permissions do not bind the superuser
+    ModelFolder f;
+    if (c.seqfile != "target.seq") f.write(c.seqfile, f.read("target.seq"));
+    const std::string threadfile = c.seqfile.substr(0, c.seqfile.size() - 4) + "seq1.pdb";
+    if (threadfile.size() <= longest) f.write(threadfile, "old\n");
+    const auto before = f.files();
+    if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
+    const auto r = runProgram(kBourvel, {"model.pdb", c.seqfile}, f.path(), {}, {c.fileSize});
+    ::chmod(f.path().c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line model.pdb - check file protections **\n\n"))
+        << r.out;
+    EXPECT_EQ(f.files(), before);
+  }
+}
+
+// A model and a sequence behind paths of 250 characters are read, echoed and name the
+// threadfile whole, as under short names; a file named by a path's first 80 characters is not
+// read.
+TEST(BourvelFiles, NamesBehindLongPathsAreReadAndWrittenWhole) {
   ModelFolder f;
-  f.write("targetseq1.pdb", "old\n");
-  ::chmod(f.path().c_str(), 0555);
-  const auto r = runProgram(kBourvel, {"model.pdb", "target.seq"}, f.path());
-  ::chmod(f.path().c_str(), 0755);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\n ** Wrong command line model.pdb - check file protections **\n\n"),
-            std::string::npos);
-  EXPECT_EQ(f.read("targetseq1.pdb"), "old\n");
+  const std::string model = f.deepPath(250, ".pdb"), sequence = f.deepPath(250, ".seq");
+  f.write(model, f.read("model.pdb"));
+  f.write(sequence, f.read("target.seq"));
+  f.write(model.substr(0, 80), "not the model\n");
+  const auto r = runProgram(kBourvel, {model, sequence}, f.path());
+  const auto shortNames = runProgram(kBourvel, {"model.pdb", "target.seq"}, f.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, replacedAll(replacedAll(shortNames.out, "model.pdb", model), "target.seq", sequence));
+  EXPECT_EQ(f.read(sequence.substr(0, 246) + "seq1.pdb"), f.read("targetseq1.pdb"));
 }
 
 TEST(BourvelFiles, AThreadfileNameTakenByAFolderFailsCleanly) {

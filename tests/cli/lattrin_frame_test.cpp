@@ -7,6 +7,7 @@
 
 namespace {
 
+using clitest::replacedAll;
 using clitest::runProgram;
 using clitest::ScratchFolder;
 
@@ -71,15 +72,16 @@ TEST(LattrinCommandLine, UnreadableOptionValuesEndWithTheReadDiagnostic) {
   }
 }
 
-TEST(LattrinCommandLine, LongEchoKeeps255Characters) {
+TEST(LattrinCommandLine, LongEchoKeepsEveryArgument) {
   ScratchFolder f;
   f.write("abc.pdb", kCrystal);
   std::vector<std::string> args(40, "-vvvvvvvvv");
   args.push_back("abc.pdb");
   const auto r = runProgram(kLattrin, args, f.path());
   EXPECT_EQ(r.status, 0);
-  const std::string echo = r.out.substr(0, r.out.find('\n'));
-  EXPECT_EQ(echo.size(), std::string(" The program run: lattrin").size() + 255 - 1);
+  std::string expected = " The program run: lattrin ";
+  for (int i = 0; i < 40; ++i) expected += " -vvvvvvvvv";
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), expected + " abc.pdb");
 }
 
 TEST(LattrinFiles, MissingPdbFileIsAWrongCommandLine) {
@@ -149,17 +151,53 @@ TEST(LattrinFiles, ExistingPackfileIsReplacedWhole) {
   EXPECT_EQ(f.read("abcpack.pdb").find('x'), std::string::npos);
 }
 
-TEST(LattrinFiles, PackfileThatCannotBeCreatedLeavesTheOldOneAndFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+// A packfile that cannot be written, for a reason an ordinary user meets (a folder without write
+// permission) or one that binds the superuser too (a full file system, made by a file-size
+// limit; a name longer than the folder takes): status 1, the folder as it was.
+TEST(LattrinFiles, PackfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
+  const size_t longest = ScratchFolder().longestName();
+  struct Case { const char* what; std::string model; bool readOnlyFolder; long fileSize; };
+  const Case cases[] = {
+      {"folder without write permission", "abc.pdb", true, -1},
+      {"full file system", "abc.pdb", false, 100},
+      {"packfile name too long", std::string(longest - 4, 'm') + ".pdb", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnlyFolder && ::geteuid() == 0) continue;  // permissions do not bind the superuser
+    ScratchFolder f;
+    f.write(c.model, kCrystal);
+    const std::string packfile = c.model.substr(0, c.model.size() - 4) + "pack.pdb";
+    if (packfile.size() <= longest) f.write(packfile, "old\n");
+    const auto before = f.files();
+    if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
+    const auto r = runProgram(kLattrin, {c.model}, f.path(), {}, {c.fileSize});
+    ::chmod(f.path().c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line " + c.model + " - check file protections **\n\n"))
+        << r.out;
+    EXPECT_EQ(f.files(), before);
+  }
+}
+
+// A model behind a path of 250 characters is read, echoed and names its packfile whole, as the
+// same model under a short name; a file named by the path's first 80 characters is not read.
+TEST(LattrinFiles, AModelBehindALongPathIsReadAndWrittenWhole) {
   ScratchFolder f;
+  const std::string model = f.deepPath(250, ".pdb");
+  f.write(model, kCrystal);
+  f.write(model.substr(0, 80), "not the model\n");
   f.write("abc.pdb", kCrystal);
-  f.write("abcpack.pdb", "old\n");
-  ::chmod(f.path().c_str(), 0555);
-  const auto r = runProgram(kLattrin, {"abc.pdb"}, f.path());
-  ::chmod(f.path().c_str(), 0755);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(" ** Wrong command line abc.pdb - check file protections **"), std::string::npos);
-  EXPECT_EQ(f.read("abcpack.pdb"), "old\n");
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-cA", "-d5"}}) {
+    std::vector<std::string> whole = args, brief = args;
+    whole.push_back(model);
+    brief.push_back("abc.pdb");
+    const auto r = runProgram(kLattrin, whole, f.path());
+    const auto shortName = runProgram(kLattrin, brief, f.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, replacedAll(shortName.out, "abc.pdb", model));
+    EXPECT_EQ(f.read(model.substr(0, 246) + "pack.pdb"), f.read("abcpack.pdb"));
+  }
 }
 
 TEST(LattrinFiles, PackfileNameTakenByAFolderFailsCleanly) {

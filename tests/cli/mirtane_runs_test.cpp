@@ -2,11 +2,15 @@
 // against the true phases the families were made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "cli/program_runner.hpp"
 
@@ -155,6 +159,125 @@ TEST(MirtaneRuns, FirstCycleFindsTheAppliedShifts) {
       }
     }
   }
+}
+
+// ---- phases written -180..180 ------------------------------------------------------------
+
+// A phase as the same angle in -180..180, written with as many decimals as `phase` has.
+std::string fromMinus180(const std::string& phase) {
+  const size_t point = phase.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(phase.size() - point - 1);
+  double value = std::stod(phase);
+  if (value > 180.0) value -= 360.0;
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(decimals) << value;
+  return out.str();
+}
+
+// The text with the last number of every reflection record (a line of six or more numbers, as
+// in phase files and the fcf's loop) written -180..180; `negatives` counts the phases so
+// rewritten.
+std::string writtenFromMinus180(const std::string& text, int& negatives) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> items;
+    for (std::string item; fields >> item;) items.push_back(item);
+    const bool record = items.size() >= 6 && std::all_of(items.begin(), items.end(), [](const std::string& i) {
+      return i.find_first_not_of("0123456789.-") == std::string::npos;
+    });
+    if (record && std::stod(items.back()) > 180.0) {
+      ++negatives;
+      line = line.substr(0, line.rfind(items.back())) + fromMinus180(items.back());
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Every phase and fcf file of the family in the folder rewritten -180..180.
+void writeFamilyFromMinus180(const ScratchFolder& f) {
+  int negatives = 0;
+  for (const auto& e : std::filesystem::directory_iterator(f.path())) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".phs" && ext != ".fcf") continue;
+    const std::string name = e.path().filename().string();
+    f.write(name, writtenFromMinus180(f.read(name), negatives));
+  }
+  ASSERT_GT(negatives, 100);
+}
+
+// Real fcf files and phases from MTZ files are written -180..180: a family so written runs as
+// the one written 0..360, in cluster mode (direct and FFT searches) and in compare mode.
+TEST(MirtaneRuns, PhasesWrittenFromMinus180GiveTheSameRun) {
+  for (const RunCase& c : kRuns) {
+    SCOPED_TRACE(c.name);
+    std::string outputs[2];
+    for (int minus180 = 0; minus180 < 2; ++minus180) {
+      ScratchFolder f;
+      copyFamily(c.family, f);
+      if (minus180) writeFamilyFromMinus180(f);
+      std::vector<std::string> args = {"fam"};
+      args.insert(args.end(), c.switches.begin(), c.switches.end());
+      const auto r = runProgram(kMirtane, args, f.path());
+      outputs[minus180] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+}
+
+// The wMPD of every set in the table of cycle 1, by file name.
+std::map<std::string, float> firstCycleWmpd(const std::string& out) {
+  std::map<std::string, float> wmpd;
+  const size_t table = out.find("Cluster analysis cycle   1");
+  if (table == std::string::npos) return wmpd;
+  std::istringstream in(out.substr(table));
+  std::string line;
+  while (std::getline(in, line) && line.find("wMPD") == std::string::npos) continue;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    int position;
+    float cc, mpd;
+    std::string file;
+    if (!(row >> position >> cc >> mpd)) break;
+    for (std::string item; row >> item;) file = item;
+    wmpd[file] = mpd;
+  }
+  return wmpd;
+}
+
+// A phase set scores wMPD 0.0 against the same set written -180..180: in cluster mode a set
+// and its copy so written, in compare mode an fcf so written and its own phases written 0..360.
+TEST(MirtaneRuns, ASetAgainstItselfWrittenTheOtherWayScoresZero) {
+  int negatives = 0;
+  {
+    ScratchFolder f;
+    copyFamily("p212121", f);
+    f.write("minus_01.phs", writtenFromMinus180(f.read("fam_01.phs"), negatives));
+    f.write("minus_01.lst", f.read("fam_01.lst"));
+    f.write("fam.ls", "fam_01.phs\nminus_01.phs\n");
+    const auto r = runProgram(kMirtane, {"fam", "-c1"}, f.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(firstCycleWmpd(r.out), (std::map<std::string, float>{{"fam_01.phs", 0.0f},
+                                                                    {"minus_01.phs", 0.0f}}));
+  }
+  {
+    ScratchFolder f;
+    copyFamily("p212121", f);
+    std::filesystem::remove(f / "fam.ls");
+    std::ostringstream phs;
+    for (const auto& [hkl, pw] : phases(f.read("fam.fcf"), true)) {
+      const auto [h, k, l] = hkl;
+      phs << h << " " << k << " " << l << " 10.0 1.0 " << pw.first << "\n";
+    }
+    f.write("fam.phs", phs.str());
+    f.write("fam.fcf", writtenFromMinus180(f.read("fam.fcf"), negatives));
+    const auto r = runProgram(kMirtane, {"fam", "-f"}, f.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(firstCycleWmpd(r.out), (std::map<std::string, float>{{"fam.phs", 0.0f}}));
+  }
+  EXPECT_GT(negatives, 200);
 }
 
 }  // namespace

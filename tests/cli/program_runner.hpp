@@ -2,14 +2,16 @@
 // exit status, for the command-line tests.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,24 +29,64 @@ struct ProgramResult {
 using testing_support::readFile;
 using testing_support::ScratchFolder;
 
+// Every occurrence of `from` in `text` replaced by `to` (a run's output under other file names).
+inline std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What a run may not exceed. A file-size limit makes every write that would pass it fail, as on
+// a full file system, for the superuser too.
+struct RunLimits {
+  long fileSize = -1;  // bytes any file the program writes may hold; -1 for no limit
+};
+
+// Reads the two pipes to their ends, whatever order the program writes them in.
+inline void drainPipes(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  char buffer[65536];
+  for (int open = 2; open > 0;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
 // Runs `program` with `args` in `folder`; `environment` holds NAME=VALUE settings added to the
-// program's environment.
+// program's environment. Standard output and error come through pipes, which no file-size
+// limit touches.
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& folder,
-                                const std::vector<std::string>& environment = {}) {
-  // The captures live outside the folder, which a test may make read-only.
-  const ScratchFolder capture;
-  const std::string outName = (capture / "stdout").string();
-  const std::string errName = (capture / "stderr").string();
+                                const std::vector<std::string>& environment = {},
+                                RunLimits limits = {}) {
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-    const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (limits.fileSize >= 0) {
+      const rlimit size{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    }
     const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
     ::dup2(in, 0);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -53,13 +95,14 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  ::close(out[1]);
+  ::close(err[1]);
   ProgramResult r;
+  drainPipes(out[0], err[0], r.out, r.err);
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   r.signalled = WIFSIGNALED(wstatus);
-  r.out = readFile(outName);
-  r.err = readFile(errName);
   return r;
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "foundation/pdb_writer.hpp"
 
 namespace suite {
@@ -19,11 +21,16 @@ TEST(CommandEcho, TwoBlanksBeforeTheFirstArgumentAndOneBetween) {
   EXPECT_EQ(echo.line("lattrin"), " The program run: lattrin  -d4.0 abc.pdb");
 }
 
-TEST(CommandEcho, KeepsAtMost255Characters) {
+TEST(CommandEcho, KeepsEveryArgumentWhole) {
   CommandEcho echo;
-  for (int i = 0; i < 30; ++i) echo.add("0123456789");
-  const std::string line = echo.line("bourvel");
-  EXPECT_EQ(line.size(), std::string(" The program run: bourvel").size() + 255 - 1);
+  std::string expected = " The program run: bourvel ";
+  for (int i = 0; i < 30; ++i) {
+    echo.add("0123456789");
+    expected += " 0123456789";
+  }
+  const std::string path = std::string(120, 'd') + "/" + std::string(120, 'm') + ".pdb";
+  echo.add(path);
+  EXPECT_EQ(echo.line("bourvel"), expected + " " + path);
 }
 
 TEST(OutputName, StemLessFourCharactersThenSuffix) {
@@ -89,6 +96,25 @@ TEST_F(OutputFileTest, AFolderInTheWayFailsTheCommitCleanly) {
   EXPECT_FALSE(file.commit());
   EXPECT_EQ(filesInFolder(), 0);
   EXPECT_FALSE(OutputFile().open((folder / "missing" / "out.pdb").string()));
+}
+
+// Every name a folder takes is written, the longest too; a longer one fails with nothing left.
+TEST_F(OutputFileTest, NamesUpToTheLongestAFolderTakesAreWritten) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  for (const long length : {longest - 7, longest - 1, longest}) {
+    const std::string name = (folder / std::string(static_cast<size_t>(length), 'n')).string();
+    OutputFile file;
+    ASSERT_TRUE(file.open(name)) << length;
+    file.line("x");
+    EXPECT_TRUE(file.commit()) << length;
+    EXPECT_TRUE(std::filesystem::exists(name)) << length;
+  }
+  EXPECT_EQ(filesInFolder(), 3);
+  OutputFile tooLong;
+  EXPECT_FALSE(tooLong.open((folder / std::string(static_cast<size_t>(longest) + 1, 'n')).string()) &&
+               tooLong.commit());
+  EXPECT_EQ(filesInFolder(), 3);
 }
 
 TEST(AtomRecord, SixtySixColumnsWithAsterisksOnOverflow) {

@@ -70,7 +70,9 @@ TEST(Stanin, EdgeCasesOfTheStandardEquivalentAndPhase) {
       {"origin reflection folded with s = +1", "P 1", {0, 0, 0}, 30.0f, {0, 0, 0}, 30.0f},
       {"(-2,0,0) to (2,0,0)", "P 1", {-2, 0, 0}, 30.0f, {2, 0, 0}, 330.0f},
       {"(0,-1,0) to (0,1,0)", "P 1", {0, -1, 0}, 100.0f, {0, 1, 0}, 260.0f},
-      {"an unphased flag is never changed", "P 1", {1, 2, -3}, -90.0f, {-1, -2, 3}, -90.0f},
+      {"-90 is the angle 270: its Friedel mate has 90", "P 1", {1, 2, -3}, -90.0f, {-1, -2, 3},
+       90.0f},
+      {"an absent phase is never changed", "P 1", {1, 2, -3}, -999.0f, {-1, -2, 3}, -999.0f},
       {"-0.0001 still counts as a phase", "P 1", {1, 2, 3}, -0.0001f, {1, 2, 3},
        std::fmod(-0.0001f + 719.5f, 360.0f) + 0.5f},
       {"centric zone: the last operator negates", "P 1 21 1", {1, 0, 1}, 30.0f, {1, 0, 1},
@@ -79,13 +81,45 @@ TEST(Stanin, EdgeCasesOfTheStandardEquivalentAndPhase) {
        30.0f},
       {"largest l, then k, then h", "P 43 21 2", {3, -1, 2}, 45.0f, {1, 3, 2}, 45.0f},
       {"by a rotation and a Friedel mate", "P 43 21 2", {3, -1, -2}, 45.0f, {1, 3, 2}, 315.0f},
-      {"unphased in a group", "P 43 21 2", {3, -1, -2}, -1.0f, {1, 3, 2}, -1.0f},
+      {"absent in a group", "P 43 21 2", {3, -1, -2}, -998.5f, {1, 3, 2}, -998.5f},
   };
   for (const StaninCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Standardised s = standardOf(decoded(groupOf(c.symbol)), c.in, c.phase);
     EXPECT_EQ(s.hkl, c.out);
     EXPECT_FLOAT_EQ(s.phase, c.outPhase);
+  }
+}
+
+// A phase written below zero (as -180..180 lists and fcf files hold them) is the same angle as
+// written from zero up: the same standard phase, bit for bit, for a rotation image and for a
+// Friedel mate. Phases below the absent marker -998 stay as they are.
+TEST(Stanin, PhasesWrittenBelowZeroFoldAsTheSameAngleFromZeroUp) {
+  struct Angle {
+    float belowZero, fromZeroUp;
+  };
+  const Angle angles[] = {
+      {-0.0001f, 359.9999f}, {-0.00011f, 359.99989f}, {-47.15f, 312.85f}, {-180.0f, 180.0f},
+      {-359.9f, 0.1f},       {-720.5f, 359.5f},       {-997.9f, 82.1f},   {-998.0f, 82.0f},
+  };
+  for (const char* symbol : {"P 1", "P 43 21 2", "P 1 21 1"}) {
+    const DecodedCrystal c = decoded(groupOf(symbol));
+    for (const Index& hkl : {Index{1, 2, 3}, Index{1, 2, -3}, Index{3, -1, -2}, Index{-2, 0, 0}})
+      for (const Angle& a : angles) {
+        SCOPED_TRACE(::testing::Message() << symbol << " " << hkl[0] << " " << hkl[1] << " "
+                                        << hkl[2] << " phase " << a.belowZero);
+        const Standardised below = standardOf(c, hkl, a.belowZero);
+        const Standardised above = standardOf(c, hkl, a.fromZeroUp);
+        EXPECT_EQ(below.hkl, above.hkl);
+        EXPECT_EQ(std::bit_cast<uint32_t>(below.phase), std::bit_cast<uint32_t>(above.phase));
+        EXPECT_GE(below.phase, 0.5f);
+        EXPECT_LT(below.phase, 360.5f);
+      }
+    for (const float absent : {-998.5f, -999.0f, -1.0e30f}) {
+      const Standardised s = standardOf(c, {1, 2, -3}, absent);
+      EXPECT_EQ(s.hkl, standardOf(c, {1, 2, -3}, 10.0f).hkl);
+      EXPECT_EQ(s.phase, absent);
+    }
   }
 }
 
@@ -159,22 +193,22 @@ TEST(Stanin, StandardIndicesNameTheOrbitsOfTheGroupWithFriedelSymmetry) {
   }
 }
 
-// Phases are folded exactly as MOD(s phi + 719.5, 360) + 0.5 with the C library's remainder,
-// for a rotation image (s = +1) and a Friedel mate (s = -1), near every fold and far out.
+// Phases from zero up are folded exactly as MOD(s phi + 719.5, 360) + 0.5 with the C library's
+// remainder, for a rotation image (s = +1) and a Friedel mate (s = -1), near every fold and far out.
 TEST(Stanin, PhasesFoldExactlyAsTheRemainderFormula) {
   const DecodedCrystal c = decoded(groupOf("P 1"));
   std::vector<float> phases = {0.0f, 0.4f, 0.5f, 359.5f, 360.0f, 360.5f, 719.5f, 1079.5f,
-                               -0.0001f, 1.0e6f, 3.0e7f, 1.0e30f,
+                               1.0e6f, 3.0e7f, 1.0e30f,
                                std::numeric_limits<float>::infinity()};
   for (int turn = -3; turn <= 6; ++turn) {  // around the phases whose fold lands on 0
     float x = static_cast<float>(360 * turn) - 719.5f;
     for (int step = 0; step < 8; ++step) x = std::nextafter(x, -1.0e9f);
     for (int step = 0; step < 16; ++step, x = std::nextafter(x, 1.0e9f))
       for (const float phi : {x, -x})
-        if (phi >= -0.0001f) phases.push_back(phi);
+        if (phi >= 0.0f) phases.push_back(phi);
   }
   std::mt19937 rng(5);
-  std::uniform_real_distribution<float> any(-0.0001f, 4000.0f);
+  std::uniform_real_distribution<float> any(0.0f, 4000.0f);
   for (int i = 0; i < 100000; ++i) phases.push_back(any(rng));
   for (const float phi : phases) {
     for (const float s : {1.0f, -1.0f}) {
