@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@ namespace {
 using clitest::readFile;
 using clitest::runProgram;
 using clitest::ScratchFolder;
+using testing_support::linesOf;
 
 const std::string kBourvel = BOURVEL_PATH;
 const std::string kData = std::string(TEST_DATA_DIR) + "/bourvel/";
@@ -36,14 +36,6 @@ struct ModelFolder : ScratchFolder {
     copyIn(kData + kSequence, "target.seq");
   }
 };
-
-// The lines of a text.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 TEST(BourvelCommandLine, FewerThanTwoNamesGiveTheUsageOnly) {
   ModelFolder f;
