@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the suite and runs the programs on the bundled example data in examples/.
+# Builds the three programs (only them: the tests, fuzz replays and timing aids are left to
+# run-tests.sh, which builds them in the same build/) and runs them on the example data in
+# examples/.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build
+scripts/setup.sh build --target lattrin --target bourvel --target mirtane
 cd examples
 echo "== lattrin 1tii.pdb (clash and cis-proline search)"
 ../build/lattrin 1tii.pdb

@@ -2,8 +2,7 @@
 // 2 A, reference phases from random point atoms, about 12,000 reflections kept, the set made
 // from the reference by a known shift plus 25 degrees of phase noise. Prints the median time of
 // several single-thread searches and the reflection terms evaluated per second.
-// Usage: origin_search_bench [RUNS] [--reference]   (--reference also times the plain search
-// of the tests and checks that both give the same bits)
+// Usage: origin_search_bench [RUNS]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -11,7 +10,6 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -20,7 +18,6 @@
 #include "mirtane/origin_search_input.hpp"
 #include "mirtane/origin_search_result.hpp"
 #include "mirtane/triclinic_origin_search.hpp"
-#include "tests/mirtane/triclinic_reference.hpp"
 
 namespace {
 
@@ -85,21 +82,12 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  bool withReference = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--reference") == 0) {
-      withReference = true;
-    } else {
-      runs = std::max(1, std::atoi(argv[i]));
-    }
-  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const PhaseSet set = syntheticSet(12000);
   std::printf("P 1, cell 42 x 42 x 89 A, 2 A: %zu reflections\n", set.IH.size());
 
   mirtane::OriginSearchResult D;
   mirtane::TriclinicWork work;
-  double fastest = 0.0;
   const bool wide = __builtin_cpu_supports("avx512f");
   for (int32_t lanes : {16, 8}) {
     if (lanes == 16 && !wide) continue;
@@ -112,7 +100,6 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    if (fastest == 0.0) fastest = median;
     std::printf("fast search, %2d trials per block: median of %d runs %.3f s, %.3g terms/s "
                 "(one thread)\n",
                 lanes, runs, median, static_cast<double>(work.terms) / median);
@@ -121,14 +108,5 @@ int main(int argc, char** argv) {
               static_cast<long long>(work.terms));
   std::printf("result: wMPD %.3f, shift %.4f %.4f %.4f\n", D(1), D(2), D(3), D(4));
 
-  if (withReference) {
-    mirtane::OriginSearchResult R;
-    const auto start = std::chrono::steady_clock::now();
-    mirtane::reference::triclinicSearch(set.input(), false, R);
-    const double plain = seconds(start);
-    std::printf("plain search: %.3f s, %.3g terms/s; speed-up %.1f; same bits: %s\n", plain,
-                static_cast<double>(work.terms) / plain, plain / fastest,
-                std::memcmp(R.w.data(), D.w.data(), sizeof(D.w)) == 0 ? "yes" : "NO");
-  }
   return 0;
 }

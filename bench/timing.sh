@@ -1,13 +1,7 @@
 # Helpers for the benchmark scripts (sourced): missing packages, whole-process wall time and peak memory
 # through /usr/bin/time, medians over $runs runs, paired runs against a yardstick command.
-# Installs the Debian packages named (through apt, as root or with sudo).
-install_packages() {
-  [ $# -gt 0 ] || return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@" >/dev/null
-}
+# Installs the Debian packages named, quietly.
+install_packages() { scripts/install_packages.sh "$@" >/dev/null; }
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 

@@ -23,18 +23,9 @@ fuzzer_runtime_present() {
   command -v clang++ >/dev/null 2>&1 &&
     find "$(clang++ -print-resource-dir)" -name 'libclang_rt.fuzzer-*.a' 2>/dev/null | grep -q .
 }
-needed=()
-command -v cmake >/dev/null 2>&1 || needed+=(cmake)
-command -v ninja >/dev/null 2>&1 || needed+=(ninja-build)
-[ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
-fuzzer_runtime_present || needed+=(clang libclang-rt-dev)
-if [ ${#needed[@]} -gt 0 ]; then
-  echo "Installing: ${needed[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}"
-fi
+fuzzer=()
+fuzzer_runtime_present || fuzzer=(clang libclang-rt-dev)
+scripts/install_packages.sh --build-tools "${fuzzer[@]}"
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the build needs when it is missing (Debian packages) and builds the suite.
-# Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments]
+# Installs what the build needs when it is missing (Debian packages) and builds the suite: every
+# target, or only the targets named with --target (and what they need).
+# Usage: scripts/setup.sh BUILD_DIR [--target NAME ...] [extra cmake arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-needed=()
-command -v cmake >/dev/null 2>&1 || needed+=(cmake)
-command -v g++ >/dev/null 2>&1 || needed+=(g++)
-command -v ninja >/dev/null 2>&1 || needed+=(ninja-build)
-[ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
-if [ ${#needed[@]} -gt 0 ]; then
-  echo "Installing: ${needed[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}"
-fi
+scripts/install_packages.sh --build-tools
 
 build_dir=$1
 shift
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+target_option=()
+cmake_arguments=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--target" ] && [ $# -ge 2 ]; then
+    [ ${#target_option[@]} -gt 0 ] || target_option=(--target)
+    target_option+=("$2")
+    shift 2
+  else
+    cmake_arguments+=("$1")
+    shift
+  fi
+done
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cmake_arguments[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" "${target_option[@]}"

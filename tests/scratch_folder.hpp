@@ -1,5 +1,5 @@
 // A scratch folder for the files a test writes and reads, removed with everything in it at the
-// end, and the whole of a file as text.
+// end; the whole of a file as text, and the lines of a text or of a file.
 #pragma once
 
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -20,6 +21,19 @@ inline std::string readFile(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The lines of a text: split at each "\n", which is dropped (a "\r" before it stays).
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of a file, as linesOf splits them.
+inline std::vector<std::string> linesOfFile(const std::filesystem::path& p) {
+  return linesOf(readFile(p));
 }
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.

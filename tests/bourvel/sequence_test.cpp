@@ -16,6 +16,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/residue_codes.hpp"
 #include "foundation/side_chain.hpp"
+#include "geometry.hpp"
 
 namespace bourvel {
 namespace {
@@ -169,22 +170,9 @@ TEST_F(BourvelSeqFile, MoreCodesThanTheSequenceHoldsEndWithoutEcho) {
 
 // ---- thrseq --------------------------------------------------------------------------------
 
-struct Vec {
-  double x = 0, y = 0, z = 0;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double norm(Vec a) { return std::sqrt(dot(a, a)); }
-
-// Dihedral a-b-c-d in degrees (IUPAC sign).
-double dihedral(Vec a, Vec b, Vec c, Vec d) {
-  const Vec b1 = b - a, b2 = c - b, b3 = d - c;
-  return std::atan2(norm(b2) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * 180.0 /
-         M_PI;
-}
+using testing_support::dihedral;
+using testing_support::norm;
+using testing_support::Vec;
 
 // The main chain of a serine of a real structure (orthogonal Å), slots N, CA, CB, C, O.
 constexpr std::array<Vec, 5> kResidue = {{{47.363, -12.347, 17.071},

@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ namespace fs = std::filesystem;
 using clitest::ProgramResult;
 using clitest::readFile;
 using clitest::runProgram;
+using testing_support::linesOf;
 using clitest::ScratchFolder;
 
 const std::string kData = TEST_DATA_DIR;
@@ -97,13 +97,6 @@ std::map<std::string, std::string> folderState(const ScratchFolder& f) {
 }
 
 // ---- damage to a text, line by line -------------------------------------------------------
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // The text with `change` applied to every line; each line ends in `lineEnd`.
 std::string eachLine(const std::string& text, const std::function<std::string(std::string)>& change,

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ using clitest::readFile;
 using clitest::replacedAll;
 using clitest::runProgram;
 using clitest::ScratchFolder;
+using testing_support::linesOf;
 
 const std::string kBourvel = BOURVEL_PATH;
 const std::string kData = std::string(TEST_DATA_DIR) + "/bourvel/";
@@ -37,14 +37,6 @@ struct ModelFolder : ScratchFolder {
     copyIn(kData + kSequence, "target.seq");
   }
 };
-
-// The lines of a text.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 TEST(BourvelCommandLine, FewerThanTwoNamesGiveTheUsageOnly) {
   ModelFolder f;

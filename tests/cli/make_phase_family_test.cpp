@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sstream>
 
 #include "cli/program_runner.hpp"
 #include "foundation/record_io.hpp"
@@ -14,18 +13,12 @@ namespace {
 
 using clitest::runProgram;
 using clitest::ScratchFolder;
+using testing_support::linesOf;
 
 const std::string kTool = MAKE_PHASE_FAMILY_PATH;
 const std::string kData = TEST_DATA_DIR;
 
 using Hkl = std::array<int32_t, 3>;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Phases of a phase file by reflection.
 std::map<Hkl, float> phasesOf(const std::string& text) {

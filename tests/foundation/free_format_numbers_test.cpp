@@ -9,8 +9,12 @@
 #include <sstream>
 #include <vector>
 
+#include "scratch_folder.hpp"
+
 namespace suite {
 namespace {
+
+using testing_support::linesOf;
 
 // The record h k l F FOM phase of a phase file, read by both free-format readers.
 struct Record {
@@ -21,13 +25,6 @@ struct Record {
            std::memcmp(&fom, &o.fom, sizeof fom) == 0 && std::memcmp(&phase, &o.phase, sizeof phase) == 0;
   }
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 auto supplier(const std::vector<std::string>& lines, size_t& next) {
   return [&lines, &next](std::string& line) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/cell.hpp"
+#include "geometry.hpp"
 
 namespace suite {
 namespace {
@@ -20,18 +21,10 @@ struct Atom {
   char chain = 'A';
 };
 
-struct Ortho {
-  double x, y, z;
-};
-
-Ortho minus(Ortho a, Ortho b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Ortho plus(Ortho a, Ortho b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Ortho times(Ortho a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double dot(Ortho a, Ortho b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double norm(Ortho a) { return std::sqrt(dot(a, a)); }
-Ortho cross(Ortho a, Ortho b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using testing_support::cross;
+using testing_support::dot;
+using testing_support::norm;
+using testing_support::Vec;
 
 // Cell matrices of a cell given by its edges and angles.
 CellMatrices cellMatrices(float a, float b, float c, float alpha, float beta, float gamma) {
@@ -53,19 +46,19 @@ void setMetric(CrystalArray& A, double a, double b, double c, double al, double 
   A(13) = static_cast<float>(2.0 * a * b * std::cos(ga * r));
 }
 
-Ortho toOrtho(const CellMatrices& F, float x, float y, float z) {
+Vec toOrtho(const CellMatrices& F, float x, float y, float z) {
   return {double(F(16)) * x + double(F(17)) * y + double(F(18)) * z,
           double(F(19)) * y + double(F(20)) * z, double(F(21)) * z};
 }
 
-void setFractional(AtomTable& t, int32_t k, const CellMatrices& F, Ortho p) {
+void setFractional(AtomTable& t, int32_t k, const CellMatrices& F, Vec p) {
   const float X = float(p.x), Y = float(p.y), Z = float(p.z);
   t.XA(k) = F(1) * X + F(2) * Y + F(3) * Z;
   t.YA(k) = F(4) * Y + F(5) * Z;
   t.ZA(k) = F(6) * Z;
 }
 
-Ortho orthoOf(const AtomTable& t, const CellMatrices& F, int32_t k) {
+Vec orthoOf(const AtomTable& t, const CellMatrices& F, int32_t k) {
   return toOrtho(F, t.XA(k), t.YA(k), t.ZA(k));
 }
 
@@ -83,13 +76,13 @@ int32_t append(AtomTable& t, const Atom& a) {
 
 struct MainChainGlycine : ::testing::Test {
   CellMatrices F = cellMatrices(31.0f, 37.0f, 43.0f, 72.0f, 104.0f, 113.0f);
-  Ortho N{10.20, 14.70, 8.30}, CA{11.35, 15.10, 9.05}, C{12.40, 14.05, 9.40},
+  Vec N{10.20, 14.70, 8.30}, CA{11.35, 15.10, 9.05}, C{12.40, 14.05, 9.40},
       O{12.20, 12.85, 9.25};
   AtomTable t{200};
   std::string printed;
   Printer out{&printed};
 
-  void loadGlycine(const std::vector<std::pair<const char*, Ortho>>& atoms) {
+  void loadGlycine(const std::vector<std::pair<const char*, Vec>>& atoms) {
     for (const auto& [name, p] : atoms) {
       const int32_t k = append(t, {name, "GLY", 17, 'B'});
       setFractional(t, k, F, p);
@@ -104,18 +97,18 @@ TEST_F(MainChainGlycine, BuiltCBIsNTurned121DegreesAboutTheCToCAAxis) {
   ASSERT_TRUE(mainch(t, F, MainChainForm::compacted, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 5);
   ASSERT_TRUE(t.KN(3).is(" CB "));
-  const Ortho n = orthoOf(t, F, 1), ca = orthoOf(t, F, 2), cb = orthoOf(t, F, 3),
+  const Vec n = orthoOf(t, F, 1), ca = orthoOf(t, F, 2), cb = orthoOf(t, F, 3),
               c = orthoOf(t, F, 4);
   // The model's own atoms come back where they were put.
-  EXPECT_NEAR(norm(minus(n, N)), 0.0, 1e-4);
-  EXPECT_NEAR(norm(minus(c, C)), 0.0, 1e-4);
+  EXPECT_NEAR(norm(n - N), 0.0, 1e-4);
+  EXPECT_NEAR(norm(c - C), 0.0, 1e-4);
 
-  const Ortho v = minus(n, ca), w = minus(cb, ca);
+  const Vec v = n - ca, w = cb - ca;
   EXPECT_NEAR(norm(w), norm(v), 1e-3);  // at the N-CA distance from CA
-  const Ortho u = times(minus(ca, c), 1.0 / norm(minus(ca, c)));
+  const Vec u = (1.0 / norm(ca - c)) * (ca - c);
   EXPECT_NEAR(dot(w, u), dot(v, u), 1e-3);  // a rotation keeps the component along its axis
   // Dihedral N-(C..CA axis)-CB: +121 degrees, right-handed about the direction C -> CA.
-  const Ortho pv = minus(v, times(u, dot(v, u))), pw = minus(w, times(u, dot(w, u)));
+  const Vec pv = v - dot(v, u) * u, pw = w - dot(w, u) * u;
   const double dihedral = std::atan2(dot(u, cross(pv, pw)), dot(pv, pw)) * 180.0 / kPi;
   EXPECT_NEAR(dihedral, 121.0, 0.02);
   // The N-CA-CB angle that follows from the rotation: cos = cos²φ + sin²φ cos 121.
@@ -148,8 +141,8 @@ TEST_F(MainChainGlycine, BuiltCBTakesTheIdentityOfTheAtomThatCompletedTheResidue
   EXPECT_EQ(t.KI(3), 'B');
   EXPECT_TRUE(t.KV(3).is("GLY"));
   // Same place whatever the listing order.
-  const Ortho v = minus(orthoOf(t, F, 1), orthoOf(t, F, 2));
-  EXPECT_NEAR(norm(minus(orthoOf(t, F, 3), orthoOf(t, F, 2))), norm(v), 1e-3);
+  const Vec v = orthoOf(t, F, 1) - orthoOf(t, F, 2);
+  EXPECT_NEAR(norm(orthoOf(t, F, 3) - orthoOf(t, F, 2)), norm(v), 1e-3);
   EXPECT_EQ(printed, " 5 atoms after extending glycine\n");
 }
 
@@ -554,8 +547,8 @@ TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
   const CellMatrices F = cellMatrices(a, b, c, al, be, ga);
   CrystalArray A(40);
   setMetric(A, a, b, c, al, be, ga);
-  const Ortho caPos[] = {{10.0, 11.0, 12.0}, {13.5, 12.0, 11.0}, {16.0, 14.5, 12.5}};
-  const Ortho oPos[] = {{10.5, 12.2, 12.9}, {13.0, 13.1, 10.2}, {16.9, 15.0, 11.4}};
+  const Vec caPos[] = {{10.0, 11.0, 12.0}, {13.5, 12.0, 11.0}, {16.0, 14.5, 12.5}};
+  const Vec oPos[] = {{10.5, 12.2, 12.9}, {13.0, 13.1, 10.2}, {16.9, 15.0, 11.4}};
   AtomTable t(100);
   for (int32_t r = 0; r < 3; ++r) {
     for (const char* name : {" N  ", " CA ", " CB ", " C  ", " O  "}) {
@@ -568,9 +561,9 @@ TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
   std::string printed;
   Printer out(&printed);
   locdes(t, A, kMaxAtoms, CV, false, out);
-  const Ortho meanCA = times(plus(plus(caPos[0], caPos[1]), caPos[2]), 1.0 / 3);
-  const Ortho meanO = times(plus(plus(oPos[0], oPos[1]), oPos[2]), 1.0 / 3);
-  for (int32_t m = 6; m <= 10; ++m) EXPECT_NEAR(CV(m), norm(minus(meanO, meanCA)), 2e-4);
+  const Vec meanCA = (1.0 / 3) * (caPos[0] + caPos[1] + caPos[2]);
+  const Vec meanO = (1.0 / 3) * (oPos[0] + oPos[1] + oPos[2]);
+  for (int32_t m = 6; m <= 10; ++m) EXPECT_NEAR(CV(m), norm(meanO - meanCA), 2e-4);
 }
 
 TEST(MainChainModel, LastWindowAfterCompactionReadsTheLeftoverStagingBlock) {

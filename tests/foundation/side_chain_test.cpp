@@ -11,34 +11,19 @@
 #include "foundation/cell.hpp"
 #include "foundation/crystal.hpp"
 #include "foundation/residue_codes.hpp"
+#include "geometry.hpp"
 
 namespace suite {
 namespace {
 
 // ---- Double-precision geometry of the test's own -------------------------------------------
 
-// A point or vector in orthogonal Å, with the few operations the checks need.
-struct Vec {
-  double x = 0, y = 0, z = 0;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double norm(Vec a) { return std::sqrt(dot(a, a)); }
-double distance(Vec a, Vec b) { return norm(a - b); }
-
-// Dihedral a-b-c-d in degrees, positive when the near bond turns clockwise onto the far bond
-// looking down b->c (IUPAC).
-double dihedral(Vec a, Vec b, Vec c, Vec d) {
-  const Vec b1 = b - a, b2 = c - b, b3 = d - c;
-  const double y = norm(b2) * dot(b1, cross(b2, b3));
-  const double x = dot(cross(b1, b2), cross(b2, b3));
-  return std::atan2(y, x) * 180.0 / M_PI;
-}
+using testing_support::cross;
+using testing_support::dihedral;
+using testing_support::distance;
+using testing_support::dot;
+using testing_support::norm;
+using testing_support::Vec;
 
 // Smallest difference of two angles in degrees, 0..180.
 double angleGap(double a, double b) {

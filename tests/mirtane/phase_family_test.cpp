@@ -8,17 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <tuple>
 
-#include <stdlib.h>
-
 #include "foundation/record_io.hpp"
+#include "scratch_folder.hpp"
 
 namespace phase_family {
 namespace {
@@ -302,9 +299,9 @@ TEST(PhaseFamilySets, AShiftedSetHasThePhasesOfTheModelMovedBackByTheShift) {
     }
     const auto reflections = computeReflections(crystal, atoms, 4.0);
     Random random(1);
-    SetSpec spec;
-    spec.shift = c.shift;
-    const PhaseSet set = makeSet(reflections, spec, random);
+    PhaseSetRecipe recipe;
+    recipe.shift = c.shift;
+    const PhaseSet set = makeSet(reflections, recipe, random);
     ASSERT_EQ(set.h.size(), reflections.size());
     for (size_t i = 0; i < set.h.size(); ++i) {
       const auto F = structureFactor(crystal, moved, set.h[i], set.k[i], set.l[i]);
@@ -329,14 +326,14 @@ TEST(PhaseFamilySets, NoiseFigureOfMeritAndMissingReflectionsAreAsAsked) {
   };
   const Case cases[] = {{0, 0, false}, {20, 0, false}, {45, 0.25, false}, {0, 0.1, true}};
   for (const auto& c : cases) {
-    SetSpec spec;
-    spec.noise = c.noise;
-    spec.missing = c.missing;
-    spec.random = c.random;
+    PhaseSetRecipe recipe;
+    recipe.noise = c.noise;
+    recipe.missing = c.missing;
+    recipe.random = c.random;
     Random random(99);
-    const PhaseSet set = makeSet(model.reflections, spec, random);
+    const PhaseSet set = makeSet(model.reflections, recipe, random);
     EXPECT_NEAR(static_cast<double>(set.h.size()) / static_cast<double>(n), 1.0 - c.missing, 0.03);
-    EXPECT_FLOAT_EQ(set.fom.front(), static_cast<float>(defaultFom(spec)));
+    EXPECT_FLOAT_EQ(set.fom.front(), static_cast<float>(defaultFom(recipe)));
     // Errors against the true phases over the reflections present.
     double squares = 0, absolute = 0;
     for (size_t i = 0, j = 0; i < set.h.size(); ++i) {
@@ -353,10 +350,10 @@ TEST(PhaseFamilySets, NoiseFigureOfMeritAndMissingReflectionsAreAsAsked) {
       EXPECT_LT(set.cc, 15.0);
     } else {
       EXPECT_NEAR(std::sqrt(squares / m), c.noise, 0.06 * c.noise + 0.05);
-      EXPECT_NEAR(set.cc, 10.0 + 40.0 * defaultFom(spec), 1e-9);
+      EXPECT_NEAR(set.cc, 10.0 + 40.0 * defaultFom(recipe), 1e-9);
     }
   }
-  SetSpec chosen;
+  PhaseSetRecipe chosen;
   chosen.fom = 0.3;
   chosen.cc = 27.5;
   Random random(1);
@@ -367,7 +364,7 @@ TEST(PhaseFamilySets, NoiseFigureOfMeritAndMissingReflectionsAreAsAsked) {
 
 TEST(PhaseFamilySets, ASeedGivesTheSameSetAndTheSameMissingReflectionsWhateverTheNoise) {
   const Model model;
-  SetSpec quiet, noisy;
+  PhaseSetRecipe quiet, noisy;
   quiet.missing = noisy.missing = 0.3;
   noisy.noise = 60;
   Random r1(5), r2(5), r3(5), r4(6);
@@ -384,12 +381,7 @@ TEST(PhaseFamilySets, ASeedGivesTheSameSetAndTheSameMissingReflectionsWhateverTh
 
 // ---- files -----------------------------------------------------------------------------------
 
-std::vector<std::string> linesOf(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::linesOfFile;
 
 // The correlation the listing rule takes: columns 1-8 " Overall", the first "%" in column 7 or
 // later, the six columns before it a number with two implied decimals.
@@ -403,27 +395,25 @@ std::optional<float> overallCorrelation(const std::string& line) {
 class WrittenFamily : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "phase_family.XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
     family_.crystal = model_.crystal;
     family_.reflections = model_.reflections;
     family_.sites = 30;
     Random random(17);
-    const SetSpec specs[] = {{{0.5, 0, 0}, 15, false, -1, 0.1, -1}, {{0, 0, 0}, 0, true, -1, 0, -1},
-                             {{0, 0.5, 0.5}, 30, false, 0.25, 0, 7.5}};
-    for (const auto& s : specs) family_.sets.push_back(makeSet(family_.reflections, s, random));
+    const PhaseSetRecipe recipes[] = {{{0.5, 0, 0}, 15, false, -1, 0.1, -1},
+                                      {{0, 0, 0}, 0, true, -1, 0, -1},
+                                      {{0, 0.5, 0.5}, 30, false, 0.25, 0, 7.5}};
+    for (const auto& s : recipes) family_.sets.push_back(makeSet(family_.reflections, s, random));
     std::string error;
     ASSERT_TRUE(writeFamily((folder_ / "fam").string(), family_, error)) << error;
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   Model model_;
   Family family_;
-  std::filesystem::path folder_;
+  testing_support::ScratchFolder folder_;
 };
 
 TEST_F(WrittenFamily, CellFileAndListFileReadBack) {
-  const auto pda = linesOf(folder_ / "fam.pda");
+  const auto pda = linesOfFile(folder_ / "fam.pda");
   ASSERT_EQ(pda.size(), 1u);
   EXPECT_EQ(pda[0].substr(0, 6), "CRYST1");
   const float expected[] = {40, 50, 60, 90, 90, 90};
@@ -434,7 +424,7 @@ TEST_F(WrittenFamily, CellFileAndListFileReadBack) {
   const auto crystal = makeCrystal(family_.crystal.cell, suite::columns(pda[0], 56, 25));
   EXPECT_TRUE(crystal.has_value());
 
-  const auto names = linesOf(folder_ / "fam.ls");
+  const auto names = linesOfFile(folder_ / "fam.ls");
   ASSERT_EQ(names.size(), 3u);
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(names[i], phaseFileName((folder_ / "fam").string(), static_cast<int32_t>(i + 1)));
@@ -446,7 +436,7 @@ TEST_F(WrittenFamily, PhaseFilesHoldTheSetsInTheirColumns) {
   for (size_t n = 0; n < family_.sets.size(); ++n) {
     const auto& set = family_.sets[n];
     const auto records =
-        linesOf(phaseFileName((folder_ / "fam").string(), static_cast<int32_t>(n + 1)));
+        linesOfFile(phaseFileName((folder_ / "fam").string(), static_cast<int32_t>(n + 1)));
     ASSERT_EQ(records.size(), set.h.size());
     for (size_t i = 0; i < records.size(); ++i) {
       const auto& r = records[i];
@@ -464,7 +454,7 @@ TEST_F(WrittenFamily, PhaseFilesHoldTheSetsInTheirColumns) {
 TEST_F(WrittenFamily, EachListingHasOneOverallLineWithTheSetsCorrelation) {
   for (size_t n = 0; n < family_.sets.size(); ++n) {
     const std::string phs = phaseFileName((folder_ / "fam").string(), static_cast<int32_t>(n + 1));
-    const auto lines = linesOf(phs.substr(0, phs.size() - 3) + "lst");
+    const auto lines = linesOfFile(phs.substr(0, phs.size() - 3) + "lst");
     int32_t qualifying = 0, others = 0;
     for (const auto& line : lines) {
       if (const auto cc = overallCorrelation(line)) {
@@ -481,7 +471,7 @@ TEST_F(WrittenFamily, EachListingHasOneOverallLineWithTheSetsCorrelation) {
 }
 
 TEST_F(WrittenFamily, ReflectionFileHoldsTheTruePhasesAfterItsLoopHeader) {
-  const auto lines = linesOf(folder_ / "fam.fcf");
+  const auto lines = linesOfFile(folder_ / "fam.fcf");
   size_t i = 0;
   while (i < lines.size() && lines[i].find("_refln_phase_calc") == std::string::npos) ++i;
   ASSERT_LT(i, lines.size());

@@ -1,6 +1,6 @@
 // A plain triclinic origin search, trial after trial, every pass over the whole reflection list
 // with the validity test inline: the yardstick that the fast search must match bit for bit.
-// Used by the tests and the benchmark only.
+// Used by the tests only.
 #pragma once
 
 #include <algorithm>

@@ -197,24 +197,24 @@ int main(int argc, char** argv) {
     const auto at = [n](const std::vector<double>& list) {
       return list[static_cast<size_t>(std::min<int32_t>(n, static_cast<int32_t>(list.size())) - 1)];
     };
-    SetSpec spec;
-    spec.noise = at(o.noise);
-    if (!o.fom.empty()) spec.fom = at(o.fom);
-    spec.random = n > o.sets - o.randomSets;
-    spec.missing = o.missing;
+    PhaseSetRecipe recipe;
+    recipe.noise = at(o.noise);
+    if (!o.fom.empty()) recipe.fom = at(o.fom);
+    recipe.random = n > o.sets - o.randomSets;
+    recipe.missing = o.missing;
     std::string shift = "0,0,0";
     if (!o.randomShifts.empty())
       shift = o.randomShifts[static_cast<size_t>(
           random.index(static_cast<int32_t>(o.randomShifts.size())))];
     else if (n <= static_cast<int32_t>(o.shifts.size()))
       shift = o.shifts[static_cast<size_t>(n - 1)];
-    if (!shiftOf(shift, random, spec.shift)) return fail("bad shift \"" + shift + "\"");
-    family.sets.push_back(makeSet(family.reflections, spec, random));
+    if (!shiftOf(shift, random, recipe.shift)) return fail("bad shift \"" + shift + "\"");
+    family.sets.push_back(makeSet(family.reflections, recipe, random));
     const auto& set = family.sets.back();
     std::printf(" %s  shift %8.4f %8.4f %8.4f  noise %6.1f  fom %6.4f  cc %6.2f  %s%d reflections\n",
-                phaseFileName(o.stem, n).c_str(), spec.shift[0], spec.shift[1], spec.shift[2],
-                spec.noise, set.fom.empty() ? 0.0 : set.fom.front(), set.cc,
-                spec.random ? "random phases  " : "", static_cast<int>(set.h.size()));
+                phaseFileName(o.stem, n).c_str(), recipe.shift[0], recipe.shift[1], recipe.shift[2],
+                recipe.noise, set.fom.empty() ? 0.0 : set.fom.front(), set.cc,
+                recipe.random ? "random phases  " : "", static_cast<int>(set.h.size()));
   }
   if (!writeFamily(o.stem, family, error)) return fail(error);
   return 0;

@@ -271,31 +271,32 @@ std::vector<Reflection> computeReflections(const Crystal& crystal, const std::ve
 
 // ---- phase sets ------------------------------------------------------------------------------
 
-double defaultFom(const SetSpec& spec) {
-  if (spec.random) return 0.5;
-  const double sigma = spec.noise * kRadian;
+double defaultFom(const PhaseSetRecipe& recipe) {
+  if (recipe.random) return 0.5;
+  const double sigma = recipe.noise * kRadian;
   return std::exp(-0.5 * sigma * sigma);
 }
 
-double defaultCc(const SetSpec& spec, Random& random) {
+double defaultCc(const PhaseSetRecipe& recipe, Random& random) {
   const double u = random.uniform();
-  return spec.random ? 5.0 + 10.0 * u : 10.0 + 40.0 * defaultFom(spec);
+  return recipe.random ? 5.0 + 10.0 * u : 10.0 + 40.0 * defaultFom(recipe);
 }
 
-PhaseSet makeSet(const std::vector<Reflection>& reflections, const SetSpec& spec, Random& random) {
+PhaseSet makeSet(const std::vector<Reflection>& reflections, const PhaseSetRecipe& recipe,
+                 Random& random) {
   PhaseSet set;
-  set.cc = defaultCc(spec, random);  // drawn in every case, so the draws below stay aligned
-  if (spec.cc >= 0) set.cc = spec.cc;
-  const auto fom = static_cast<float>(spec.fom >= 0 ? spec.fom : defaultFom(spec));
+  set.cc = defaultCc(recipe, random);  // drawn in every case, so the draws below stay aligned
+  if (recipe.cc >= 0) set.cc = recipe.cc;
+  const auto fom = static_cast<float>(recipe.fom >= 0 ? recipe.fom : defaultFom(recipe));
   for (const auto& r : reflections) {
     // Four draws per reflection whatever the set's settings: which reflections are missing
     // does not depend on the noise or on whether the set is random.
-    const bool missing = random.uniform() < spec.missing;
-    const double error = spec.noise * random.gauss();
+    const bool missing = random.uniform() < recipe.missing;
+    const double error = recipe.noise * random.gauss();
     const double randomPhase = 360.0 * random.uniform();
     if (missing) continue;
-    const double hs = r.h * spec.shift[0] + r.k * spec.shift[1] + r.l * spec.shift[2];
-    const double phase = spec.random ? randomPhase : r.phase - 360.0 * hs + error;
+    const double hs = r.h * recipe.shift[0] + r.k * recipe.shift[1] + r.l * recipe.shift[2];
+    const double phase = recipe.random ? randomPhase : r.phase - 360.0 * hs + error;
     set.h.push_back(r.h);
     set.k.push_back(r.k);
     set.l.push_back(r.l);

@@ -103,7 +103,7 @@ std::vector<Reflection> computeReflections(const Crystal& crystal, const std::ve
                                            double resolution);
 
 // How one trial phase set is made from the true reflections.
-struct SetSpec {
+struct PhaseSetRecipe {
   std::array<double, 3> shift{};  // origin shift s: phase = true - 360 h.s (+ noise)
   double noise = 0;               // sigma of the Gaussian phase error in degrees
   bool random = false;            // phases uniform in 0..360 instead of true ones
@@ -114,10 +114,10 @@ struct SetSpec {
 
 // The figure of merit a set gets by default: exp(-sigma^2 / 2), sigma the noise in radians (the
 // expected cosine of the phase error), and 0.5 for a random-phase set.
-double defaultFom(const SetSpec& spec);
+double defaultFom(const PhaseSetRecipe& recipe);
 // The correlation a set's listing shows by default: 10 + 40 fom for a true set, a value from
 // 5 to 15 for a random set.
-double defaultCc(const SetSpec& spec, Random& random);
+double defaultCc(const PhaseSetRecipe& recipe, Random& random);
 
 // One trial phase set, in the order of the true reflections.
 struct PhaseSet {
@@ -128,7 +128,8 @@ struct PhaseSet {
 
 // The set's phases: true - 360 (h x + k y + l z) + noise (or random), folded into 0..360; each
 // reflection left out with the chance `missing`. Draws from `random` in a fixed order.
-PhaseSet makeSet(const std::vector<Reflection>& reflections, const SetSpec& spec, Random& random);
+PhaseSet makeSet(const std::vector<Reflection>& reflections, const PhaseSetRecipe& recipe,
+                 Random& random);
 
 // ---- records and files ---------------------------------------------------------------------
 
