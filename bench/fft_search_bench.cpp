@@ -26,6 +26,10 @@ struct DataSet {
   std::vector<float> ET, PT, FA;
   std::vector<std::vector<float>> PA;  // one phase set per entry
   int32_t NREF() const { return static_cast<int32_t>(IH.size()); }
+  mirtane::SetOnReference set(int32_t s) const {
+    return {.count = NREF(), .h = IH, .k = IK, .l = IL, .referencePhase = PT,
+            .setPhase = PA[static_cast<size_t>(s)], .weight = FA, .e = ET};
+  }
 };
 
 // Unique P 1 reflections (upper half) of an orthogonal cell to the resolution dmin, each kept
@@ -108,40 +112,33 @@ void benchmark(const char* label, const DataSet& d, const suite::CrystalArray& A
   for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
     const char* name = kind == FftSearchKind::plain ? "sxosfft" : "sxosfftcc";
     FftSearchState state;
-    mirtane::OriginSearchResult D;
+    mirtane::OriginShift D;
     float worst = 0.0f;
     const auto search = [&] {
-      const FftScan scan = scanOriginShifts(kind, grid, A, d.NREF(), LY, MO, d.IH, d.IK, d.IL,
-                                            d.ET, d.PT, d.PA[0], d.FA);
-      settleOriginShift(state, scan, d.NREF(), d.IH, d.IK, d.IL, d.ET, d.PT, d.PA[0], d.FA, D);
+      const FftScan scan = scanOriginShifts(kind, grid, A, LY, MO, d.set(0));
+      D = settleOriginShift(state, scan, d.set(0));
     };
     const double one = medianSeconds(runs, search);
     const double oneCpu = medianCpuSeconds(runs, search);
     std::printf("  %-44s %9.2f ms   (CPU %.2f ms; wMPD %.1f, margin %.1f, CC %.1f)\n",
-                (std::string(name) + ", one set").c_str(), 1e3 * one, 1e3 * oneCpu, D(1), D(6),
-                D(5));
+                (std::string(name) + ", one set").c_str(), 1e3 * one, 1e3 * oneCpu, D.meanDifference, D.margin,
+                D.mapCorrelation);
 
     const auto sets = static_cast<int32_t>(d.PA.size());
     const double serial = medianSeconds(runs, [&] {
       for (int32_t s = 0; s < sets; ++s) {
-        const auto& pa = d.PA[static_cast<size_t>(s)];
-        if (kind == FftSearchKind::plain)
-          sxosfft(state, grid, A, d.NREF(), LY, MO, d.IH, d.IK, d.IL, d.ET, d.PT, pa, d.FA, D);
-        else
-          sxosfftcc(state, grid, A, d.NREF(), LY, MO, d.IH, d.IK, d.IL, d.ET, d.PT, pa, d.FA, D);
-        worst = std::max(worst, D(1));
+        const SetOnReference set = d.set(s);
+        D = (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, A, LY, MO, set).result;
+        worst = std::max(worst, D.meanDifference);
       }
     });
     std::vector<FftScan> scans(static_cast<size_t>(sets));
     const double split = medianSeconds(runs, [&] {
       suite::parallelFor(sets, [&](int32_t s) {
-        scans[static_cast<size_t>(s)] =
-            scanOriginShifts(kind, grid, A, d.NREF(), LY, MO, d.IH, d.IK, d.IL, d.ET, d.PT,
-                             d.PA[static_cast<size_t>(s)], d.FA);
+        scans[static_cast<size_t>(s)] = scanOriginShifts(kind, grid, A, LY, MO, d.set(s));
       });
       for (int32_t s = 0; s < sets; ++s)
-        settleOriginShift(state, scans[static_cast<size_t>(s)], d.NREF(), d.IH, d.IK, d.IL, d.ET,
-                          d.PT, d.PA[static_cast<size_t>(s)], d.FA, D);
+        D = settleOriginShift(state, scans[static_cast<size_t>(s)], d.set(s));
     });
     std::printf("  %-44s %9.2f ms   (worst wMPD %.1f)\n",
                 (std::string(name) + ", " + std::to_string(sets) + " sets serial").c_str(),

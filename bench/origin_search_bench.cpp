@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "mirtane/origin_search_input.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/set_on_reference.hpp"
+#include "mirtane/origin_shift.hpp"
 #include "mirtane/triclinic_origin_search.hpp"
 
 namespace {
@@ -24,8 +24,9 @@ namespace {
 struct PhaseSet {
   std::vector<int32_t> IH, IK, IL;
   std::vector<float> ET, PA, PT, FA;
-  mirtane::OriginSearchInput input() const {
-    return {static_cast<int32_t>(IH.size()), IH, IK, IL, ET, PA, PT, FA};
+  mirtane::SetOnReference input() const {
+    return {.count = static_cast<int32_t>(IH.size()), .h = IH, .k = IK, .l = IL,
+            .referencePhase = PT, .setPhase = PA, .weight = FA, .e = ET};
   }
 };
 
@@ -86,14 +87,14 @@ int main(int argc, char** argv) {
   const PhaseSet set = syntheticSet(12000);
   std::printf("P 1, cell 42 x 42 x 89 A, 2 A: %zu reflections\n", set.IH.size());
 
-  mirtane::OriginSearchResult D;
+  mirtane::OriginShift D;
   mirtane::TriclinicWork work;
   const bool wide = __builtin_cpu_supports("avx512f");
   for (int32_t lanes : {16, 8}) {
     if (lanes == 16 && !wide) continue;
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-      D = mirtane::OriginSearchResult{};
+      D = mirtane::OriginShift{};
       const auto start = std::chrono::steady_clock::now();
       if (!mirtane::triclinicSearch(set.input(), false, D, &work, lanes)) return 1;
       times.push_back(seconds(start));
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   }
   std::printf("trials %lld, reflection terms %lld\n", static_cast<long long>(work.trials),
               static_cast<long long>(work.terms));
-  std::printf("result: wMPD %.3f, shift %.4f %.4f %.4f\n", D(1), D(2), D(3), D(4));
+  std::printf("result: wMPD %.3f, shift %.4f %.4f %.4f\n", D.meanDifference, D.shift[0], D.shift[1], D.shift[2]);
 
   return 0;
 }

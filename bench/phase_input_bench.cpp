@@ -3,6 +3,7 @@
 // as a run does before its cycles. Prints the sets and reflections read.
 // Usage: phase_input_bench STEM (in the family's folder)
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "mirtane/phase_input.hpp"
@@ -13,11 +14,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: phase_input_bench STEM\n");
     return 1;
   }
-  static mirtane::Run run;
+  mirtane::RunStart start;
+  start.settings.stem = argv[1];
+  const std::optional<mirtane::Settings> settings = mirtane::validateSwitches(start.settings);
+  if (!settings) return 1;
+  start.settings = *settings;
+  static mirtane::Run run(start);
   std::string quiet;
   run.out = suite::Printer(&quiet);
-  run.settings.KF = argv[1];
-  if (!mirtane::validateSwitches(run.settings)) return 1;
   mirtane::opnlst(run);
   mirtane::readCrystal(run);
   mirtane::rdphs(run);

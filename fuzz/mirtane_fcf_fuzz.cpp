@@ -11,16 +11,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::MirtaneCrystal& c = fuzz::mirtaneCrystal();
   folder.write("name.fcf", fuzz::asText(data, size));
 
-  mirtane::Run run;
+  mirtane::RunStart start;
+  start.settings.stem = folder.path() + "/name";
+  start.settings.compareMode = true;
+  start.settings.resolution = 1.0f;
+  start.settings.largestS2 = 0.25f;
+  mirtane::Run run(start);
   std::string printed;
   run.out = suite::Printer(&printed);
   run.A = c.A;
   run.LY = c.LY;
   run.MO = c.MO;
-  run.settings.KF = folder.path() + "/name";
-  run.settings.CMPMOD = true;
-  run.settings.RES = 1.0f;
-  run.settings.S2LIM = 0.25f;
+  run.compareMode = true;
   const auto end = fuzz::untilRunEnd([&] { mirtane::rdfcf(run); });
   if (end) {
     FUZZ_CHECK(*end == suite::kStatusFailure);

@@ -56,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.size() > 1 + kPartNames.size()) return 0;
   writeFolder(folder, parts);
 
-  mirtane::Run run;
+  mirtane::RunStart start;
+  start.settings.stem = folder.path() + "/fam";
+  start.settings.largestS2 = 0.0625f;
+  mirtane::Run run(start);
   std::string printed;
   run.out = suite::Printer(&printed);
-  run.settings.KF = folder.path() + "/fam";
-  run.settings.S2LIM = 0.0625f;
   const auto end = fuzz::untilRunEnd([&] {
     mirtane::opnlst(run);
     mirtane::rdcrys(run.pdafile, run.A, run.LY, run.MO, run.out);
@@ -71,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(*end == suite::kStatusFailure);
     return 0;
   }
-  FUZZ_CHECK(run.NF >= 1 && run.NF <= run.stats.capacity());
+  FUZZ_CHECK(run.NF >= 1 && run.NF <= run.sets.capacity());
   FUZZ_CHECK(run.ref.NREF >= 1 && run.ref.NREF <= mirtane::LD);
   FUZZ_CHECK(run.table.NREF == run.ref.NREF);
-  for (int32_t I = 1; I <= run.NF; ++I) FUZZ_CHECK(std::isfinite(run.stats.CC(I)));
+  for (int32_t I = 1; I <= run.NF; ++I) FUZZ_CHECK(std::isfinite(run.sets.set(I).listingCorrelation));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target: mirtane's command line (readSwitches, then validateSwitches). The input is the
 // argument list, the arguments separated by NUL bytes.
 #include <cmath>
+#include <optional>
 
 #include "fuzz/fuzz_support.hpp"
 #include "mirtane/switches.hpp"
@@ -17,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                *end == static_cast<int>(suite::ReadDiagnostic::endOfInput));
     return 0;
   }
-  FUZZ_CHECK(s.OSMODE >= -1 && s.OSMODE <= 1);
-  FUZZ_CHECK(s.KF.empty() || s.KF.back() != ' ');
-  if (!mirtane::validateSwitches(s)) return 0;
-  FUZZ_CHECK(s.NCYC >= 1 && s.NCYC <= 999);
-  FUZZ_CHECK(s.NSEED >= 0);
-  FUZZ_CHECK(!s.CMPMOD || s.NSEED == 0);
-  FUZZ_CHECK(s.RES >= 0.0001f && s.RES <= 20.0f);
-  FUZZ_CHECK(std::isfinite(s.S2LIM) && s.S2LIM > 0.0f);
-  FUZZ_CHECK(std::isfinite(s.TOL));
+  FUZZ_CHECK(s.stem.empty() || s.stem.back() != ' ');
+  const std::optional<mirtane::Settings> valid = mirtane::validateSwitches(s);
+  if (!valid) return 0;
+  FUZZ_CHECK(valid->cycles >= 1 && valid->cycles <= 999);
+  FUZZ_CHECK(valid->seedPosition >= 0);
+  FUZZ_CHECK(!valid->compareMode || valid->seedPosition == 0);
+  FUZZ_CHECK(valid->resolution >= 0.0001f && valid->resolution <= 20.0f);
+  FUZZ_CHECK(std::isfinite(valid->largestS2) && valid->largestS2 > 0.0f);
+  FUZZ_CHECK(std::isfinite(valid->phaseTolerance));
   return 0;
 }

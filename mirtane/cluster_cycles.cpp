@@ -26,39 +26,41 @@ void takeReferenceFromSet(Run& run, int32_t J) {
 
 // orisch: the origin search of every set, its results in the statistics, and the shift added
 // to the set's stored phases whatever the search found.
-void orisch(Run& run) {
-  const std::vector<OriginSearchResult> results = searchEverySet(run);
-  PhaseSetStats& st = run.stats;
+void orisch(Run& run, int32_t classCode) {
+  const std::vector<OriginShift> results = searchEverySet(run, classCode);
   for (int32_t J = 1; J <= run.NF; ++J) {
-    const OriginSearchResult& D = results[static_cast<size_t>(J - 1)];
-    st.PE(J) = D(1);
-    st.PC(J) = D(5);
-    st.PX(J) = D(2);
-    st.PY(J) = D(3);
-    st.PZ(J) = D(4);
-    st.PD(J) = D(6);
-    shiftPhases(run.ref, D(2), D(3), D(4), run.table.columnF(J));
+    const OriginShift& found = results[static_cast<size_t>(J - 1)];
+    run.sets.set(J).lastSearch = found;
+    shiftPhases(run.ref, found.shift[0], found.shift[1], found.shift[2], run.table.columnF(J));
   }
 }
 
+// The weighted mean phase difference of the last search of set J.
+float meanDifferenceOf(const PhaseSets& sets, int32_t J) { return sets.set(J).lastSearch.meanDifference; }
+
 // rnkset: orders the sets from the seed position on by phase difference, best first, when
 // some set after the seed lies within the tolerance.
-void rnkset(Run& run) {
-  const Settings& s = run.settings;
-  PhaseSetStats& st = run.stats;
+void rnkset(Run& run, int32_t seedPosition) {
+  PhaseSets& sets = run.sets;
+  const float tolerance = run.settings.phaseTolerance;
   bool anyWithin = false;
-  for (int32_t p = s.NSEED + 1; p <= run.NF; ++p) anyWithin = anyWithin || st.PE(st.IN(p)) <= s.TOL;
-  if (s.NSEED >= run.NF || !anyWithin) return;
-  combSort(st.IN, std::max(s.NSEED, 1), run.NF,
-           [&st](int32_t a, int32_t b) { return st.PE(b) < st.PE(a); });
+  for (int32_t p = seedPosition + 1; p <= run.NF; ++p)
+    anyWithin = anyWithin || sets.at(p).lastSearch.meanDifference <= tolerance;
+  if (seedPosition >= run.NF || !anyWithin) return;
+  combSort(sets.order, std::max(seedPosition, 1), run.NF, [&sets](int32_t a, int32_t b) {
+    return meanDifferenceOf(sets, b) < meanDifferenceOf(sets, a);
+  });
 }
 
-std::string tableRow(const PhaseSetStats& st, int32_t p, int32_t J) {
-  return suite::formatInt(p, 7) + suite::formatFixed(st.CC(J), 7, 2) + " " +
-         suite::formatFixed(st.PE(J), 8, 1) + suite::formatFixed(st.PD(J), 8, 1) +
-         suite::formatFixed(st.PC(J), 8, 2) + suite::formatFixed(st.PX(J), 7, 3) +
-         suite::formatFixed(st.PY(J), 7, 3) + suite::formatFixed(st.PZ(J), 7, 3) + "   " +
-         std::string(suite::trimmed(st.kp(J)));
+// A row of the cluster table: position p, the set's correlation from its listing, its last
+// search (wMPD, its margin, map correlation, shift) and its file.
+std::string tableRow(const PhaseSetRecord& set, int32_t p) {
+  const OriginShift& found = set.lastSearch;
+  return suite::formatInt(p, 7) + suite::formatFixed(set.listingCorrelation, 7, 2) + " " +
+         suite::formatFixed(found.meanDifference, 8, 1) + suite::formatFixed(found.margin, 8, 1) +
+         suite::formatFixed(found.mapCorrelation, 8, 2) + suite::formatFixed(found.shift[0], 7, 3) +
+         suite::formatFixed(found.shift[1], 7, 3) + suite::formatFixed(found.shift[2], 7, 3) + "   " +
+         std::string(suite::trimmed(set.fileLine));
 }
 
 // Adds member J at position p to the cluster sums and sets the cluster phases and figures of
@@ -82,7 +84,7 @@ void addMember(Run& run, int32_t p, int32_t J) {
 // mrgclu: the members of the cluster, from the seed position on, merged into the cluster
 // phases, one table row each; the cluster phases become the next reference. Without a member
 // the reference and the cluster figures of merit stay as they were.
-int32_t mrgclu(Run& run) {
+int32_t mrgclu(Run& run, int32_t seedPosition) {
   ReferenceList& r = run.ref;
   std::fill(r.VA.begin(), r.VA.end(), 0.0f);
   std::fill(r.VB.begin(), r.VB.end(), 0.0f);
@@ -90,30 +92,30 @@ int32_t mrgclu(Run& run) {
   run.out.line(kTableHeader);
   std::copy(r.PT.begin(), r.PT.end(), run.set.PA.begin());
   int32_t NMEMB = 0;
-  const PhaseSetStats& st = run.stats;
-  for (int32_t p = std::max(run.settings.NSEED, 1); p <= run.NF; ++p) {
-    const int32_t J = st.IN(p);
-    if (!(st.PE(J) <= run.settings.TOL || p == 1)) continue;
+  const PhaseSets& sets = run.sets;
+  for (int32_t p = std::max(seedPosition, 1); p <= run.NF; ++p) {
+    const int32_t J = sets.order(p);
+    if (!(meanDifferenceOf(sets, J) <= run.settings.phaseTolerance || p == 1)) continue;
     ++NMEMB;
     addMember(run, p, J);
-    run.out.line(tableRow(st, p, J));
+    run.out.line(tableRow(sets.set(J), p));
   }
   std::copy(run.set.PA.begin(), run.set.PA.end(), r.PT.begin());
   return NMEMB;
 }
 
 // nxtcyc: the next cycle, a restart from the next seed, or the end (false).
-bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB) {
-  Settings& s = run.settings;
-  if (ICYC == s.NCYC) return false;
+bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB, CycleState& state) {
+  const int32_t lastCycle = run.compareMode ? 1 : run.settings.cycles;
+  if (ICYC == lastCycle) return false;
   if (NMEMB >= 2) {
     ++ICYC;
     return true;
   }
-  if (s.NSEED <= 0) return false;
-  ++s.NSEED;
-  if (s.NSEED >= run.NF) return false;
-  takeReferenceFromSet(run, run.stats.IN(s.NSEED));
+  if (state.seedPosition <= 0) return false;
+  ++state.seedPosition;
+  if (state.seedPosition >= run.NF) return false;
+  takeReferenceFromSet(run, run.sets.order(state.seedPosition));
   ICYC = 1;
   return true;
 }
@@ -144,16 +146,21 @@ void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
   }
 }
 
-void pkseed(Run& run) {
+CycleState pkseed(Run& run) {
   sizeWorkingArrays(run);
-  const int32_t NSEED = run.settings.NSEED;
-  if (NSEED == 0) {
+  // Compare mode has no seed; a seed position beyond the sets read is the last set.
+  const CycleState start{.seedPosition = run.compareMode ? 0 : std::min(run.settings.seedPosition, run.NF),
+                         .classCode = run.MO};
+  if (start.seedPosition == 0) {
     if (run.NF >= 1) std::copy_n(run.table.columnE(1), run.ref.NREF, run.set.WA.begin());
-    return;
+    return start;
   }
-  PhaseSetStats& st = run.stats;
-  combSort(st.IN, 1, run.NF, [&st](int32_t a, int32_t b) { return st.CC(a) < st.CC(b); });
-  takeReferenceFromSet(run, st.IN(std::min(NSEED, run.NF)));
+  PhaseSets& sets = run.sets;
+  combSort(sets.order, 1, run.NF, [&sets](int32_t a, int32_t b) {
+    return sets.set(a).listingCorrelation < sets.set(b).listingCorrelation;
+  });
+  takeReferenceFromSet(run, sets.order(start.seedPosition));
+  return start;
 }
 
 void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases) {
@@ -164,16 +171,17 @@ void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* pha
   }
 }
 
-void clustr(Run& run) {
+int32_t clustr(Run& run, CycleState state) {
   int32_t ICYC = 1;
   do {
     run.out.blank();
     run.out.blank();
     run.out.line(" Cluster analysis cycle" + suite::formatInt(ICYC, 4));
-    orisch(run);
-    if (!run.settings.ORICHK && run.settings.NSEED == 0) run.MO = 0;
-    rnkset(run);
-  } while (nxtcyc(run, ICYC, mrgclu(run)));
+    orisch(run, state.classCode);
+    if (run.settings.sameOriginAfterFirstCycle && state.seedPosition == 0) state.classCode = 0;
+    rnkset(run, state.seedPosition);
+  } while (nxtcyc(run, ICYC, mrgclu(run, state.seedPosition), state));
+  return state.seedPosition;
 }
 
 }  // namespace mirtane

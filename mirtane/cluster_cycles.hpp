@@ -16,15 +16,24 @@ namespace mirtane {
 void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
               const std::function<bool(int32_t, int32_t)>& outOfOrder);
 
+// What the cycles advance: the seed position, moved down the order when a cycle clusters
+// nothing, and the class code of the FFT searches, 0 (the zero shift alone) from the first
+// cycle on under -q without a seed.
+struct CycleState {
+  int32_t seedPosition = 0;
+  int32_t classCode = 0;
+};
+
 // pkseed: with a seed position, orders the sets by correlation, best first, and takes the
-// seed set's phases as the first reference.
-void pkseed(Run& run);
+// seed set's phases as the first reference. Gives the state the cycles start from.
+CycleState pkseed(Run& run);
 
 // Adds the origin shift (x, y, z) to the phases of one set on the reference list.
 void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases);
 
 // clustr: the cycles, until the last cycle, a cycle with fewer than two members and no seed
-// left, or the sets run out. Leaves the cluster phases in PA and figures of merit in WA.
-void clustr(Run& run);
+// left, or the sets run out. Leaves the cluster phases in PA and figures of merit in WA, and
+// gives the seed position it ended on.
+int32_t clustr(Run& run, CycleState state);
 
 }  // namespace mirtane

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "foundation/rounding.hpp"
-#include "mirtane/triclinic_origin_search.hpp"
 #include "mirtane/phase_units.hpp"
+#include "mirtane/shift_ranking.hpp"
+#include "mirtane/triclinic_origin_search.hpp"
 
 namespace mirtane {
 namespace {
@@ -83,27 +84,6 @@ void filterTable(const OperatorAnalysis& a, PermittedShifts& s) {
   }
 }
 
-// Counts a shift below the limit of the one before as a new best, tracking the second best;
-// candidates are entered in list order, ties keep the earlier shift.
-struct Ranking {
-  float best = 90.0f;
-  float second = 200.0f;
-  bool recorded = false;
-  // Enters one mean difference; true when it is the new best. A value that is not a number
-  // is no candidate.
-  bool enter(float m) {
-    if (!(m <= second)) return false;
-    if (m >= best) {
-      second = m;
-      return false;
-    }
-    second = best;
-    best = m;
-    recorded = true;
-    return true;
-  }
-};
-
 // 100 times a ratio of E^2-weighted sums; 0 when the E values sum to nothing.
 float percent(float numerator, float denominator, bool scaleFirst) {
   if (!(denominator != 0.0f)) return 0.0f;
@@ -111,39 +91,39 @@ float percent(float numerator, float denominator, bool scaleFirst) {
 }
 
 // The discrete branch: every permitted shift scored over all valid reflections.
-void discreteSearch(const OriginSearchInput& in, int32_t n, const PermittedShifts& s,
-                    bool mapCorrelation, OriginSearchResult& D) {
+void discreteSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
+                    bool mapCorrelation, OriginShift& D) {
   suite::Words<36> B;
-  if (mapCorrelation) D(1) = kNoShift;
+  if (mapCorrelation) D.meanDifference = kNoShift;
   for (int32_t i = 0; i < n; ++i) {
-    if (!validReflection(in.PT[i], in.PA[i])) continue;
+    if (!in.takesPart(static_cast<size_t>(i))) continue;
     // Indices modulo 12 leave every term unchanged modulo 360, the shifts being quarters.
-    const auto h = static_cast<float>(in.IH[i] % 12);
-    const auto k = static_cast<float>(in.IK[i] % 12);
-    const auto l = static_cast<float>(in.IL[i] % 12);
-    const float diff = in.PT[i] - in.PA[i];
-    const float f = in.FA[i];
+    const auto h = static_cast<float>(in.h[i] % 12);
+    const auto k = static_cast<float>(in.k[i] % 12);
+    const auto l = static_cast<float>(in.l[i] % 12);
+    const float diff = in.referencePhase[i] - in.setPhase[i];
+    const float f = in.weight[i];
     for (int32_t j = 1; j <= s.n; ++j) {
       const float shift = h * s.DX(j) + k * s.DY(j) + l * s.DZ(j);
       const float d = std::fabs(std::fmod(diff - 360.0f * shift + 10620.0f, 360.0f) - 180.0f);
       B(j) += f * d;
-      if (mapCorrelation) B(17 + j) += in.ET[i] * in.ET[i] * std::cos(d * kDegToRad);
+      if (mapCorrelation) B(17 + j) += in.e[i] * in.e[i] * std::cos(d * kDegToRad);
     }
     B(17) += f;
-    if (mapCorrelation) B(34) += in.ET[i] * in.ET[i];
+    if (mapCorrelation) B(34) += in.e[i] * in.e[i];
   }
   if (!(B(17) >= kLeastWeight)) {
-    D(1) = kNoShift;
+    D.meanDifference = kNoShift;
     return;
   }
-  Ranking rank;
+  ShiftRanking rank;
   for (int32_t j = 1; j <= s.n; ++j) {
     if (!rank.enter(B(j) / B(17))) continue;
-    D(2) = s.DX(j), D(3) = s.DY(j), D(4) = s.DZ(j);
-    D(5) = mapCorrelation ? percent(B(17 + j), B(34), true) : -1.0f;
+    D.shift = {s.DX(j), s.DY(j), s.DZ(j)};
+    D.mapCorrelation = mapCorrelation ? percent(B(17 + j), B(34), true) : -1.0f;
   }
-  D(1) = rank.recorded ? rank.best : kNoShift;
-  D(6) = rank.second - rank.best;
+  D.meanDifference = rank.recorded ? rank.best : kNoShift;
+  D.margin = rank.second - rank.best;
 }
 
 // The valid reflections of the polar branch with their polar index w (the work array).
@@ -156,28 +136,29 @@ struct PolarTerms {
   size_t size() const { return w.size(); }
 };
 
-PolarTerms polarTerms(const OriginSearchInput& in, int32_t n, int32_t P, bool mapCorrelation) {
+PolarTerms polarTerms(const SetOnReference& in, int32_t n, int32_t P, bool mapCorrelation) {
   PolarTerms t;
   t.w.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
-    if (!validReflection(in.PT[i], in.PA[i])) continue;
-    const int64_t h = in.IH[i], k = in.IK[i], l = in.IL[i];
+    if (!in.takesPart(static_cast<size_t>(i))) continue;
+    const int64_t h = in.h[i], k = in.k[i], l = in.l[i];
     const int64_t w = P == kPolarA ? h : P == kPolarB ? k : P == kPolarC ? l : h + k + l;
-    const float e = mapCorrelation ? in.ET[i] * in.ET[i] : 0.0f;
-    t.add(static_cast<float>(w), in.IH[i], in.IK[i], in.IL[i], in.PT[i] - in.PA[i], in.FA[i], e);
+    const float e = mapCorrelation ? in.e[i] * in.e[i] : 0.0f;
+    t.add(static_cast<float>(w), in.h[i], in.k[i], in.l[i], in.referencePhase[i] - in.setPhase[i],
+          in.weight[i], e);
   }
   return t;
 }
 
 // The polar branch: each permitted shift plus a least-squares shift t along the polar
-// direction. Ends early, D(1) = 9.0e9, when the reflections cannot fix t.
-void polarSearch(const OriginSearchInput& in, int32_t n, const PermittedShifts& s,
-                 bool mapCorrelation, OriginSearchResult& D) {
-  D(1) = kNoShift;
+// direction. Ends early, with no shift, when the reflections cannot fix t.
+void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
+                 bool mapCorrelation, OriginShift& D) {
+  D.meanDifference = kNoShift;
   const PolarTerms t = polarTerms(in, n, s.P, mapCorrelation);
   const size_t m = t.size();
   std::vector<float> shift(m);
-  Ranking rank;
+  ShiftRanking rank;
   for (int32_t j = 1; j <= s.n; ++j) {
     for (size_t i = 0; i < m; ++i) shift[i] = t.h[i] * s.DX(j) + t.k[i] * s.DY(j) + t.l[i] * s.DZ(j);
     // Start value from the reflections of polar index +-1.
@@ -220,25 +201,30 @@ void polarSearch(const OriginSearchInput& in, int32_t n, const PermittedShifts& 
       }
     }
     if (!rank.enter(360.0f * SF / SW)) continue;
-    D(1) = rank.best;
-    D(5) = mapCorrelation ? percent(SC, SE, false) : -1.0f;
-    D(2) = s.DX(j), D(3) = s.DY(j), D(4) = s.DZ(j);
-    if (s.P == kPolarA || s.P == kPolarDiagonal) D(2) += shiftT;
-    if (s.P == kPolarB || s.P == kPolarDiagonal) D(3) += shiftT;
-    if (s.P == kPolarC || s.P == kPolarDiagonal) D(4) += shiftT;
+    D.meanDifference = rank.best;
+    D.mapCorrelation = mapCorrelation ? percent(SC, SE, false) : -1.0f;
+    D.shift = {s.DX(j), s.DY(j), s.DZ(j)};
+    if (s.P == kPolarA || s.P == kPolarDiagonal) D.shift[0] += shiftT;
+    if (s.P == kPolarB || s.P == kPolarDiagonal) D.shift[1] += shiftT;
+    if (s.P == kPolarC || s.P == kPolarDiagonal) D.shift[2] += shiftT;
   }
-  D(6) = rank.second - rank.best;
+  D.margin = rank.second - rank.best;
 }
 
 // sxos and sxoscc: the branch chosen by the operators.
-bool originSearch(const OriginSearchInput& in, int32_t LY, const suite::CrystalArray& A,
-                  bool mapCorrelation, OriginSearchResult& D) {
+std::optional<OriginShift> originSearch(const SetOnReference& in, int32_t LY,
+                                        const suite::CrystalArray& A, bool mapCorrelation,
+                                        const OriginShift& start) {
+  OriginShift D = start;
   const PermittedShifts s = permittedShifts(LY, A);
   if (!s.usable) {
-    D(1) = kNoShift;
-    return true;
+    D.meanDifference = kNoShift;
+    return D;
   }
-  if (s.P == kTriclinic) return triclinicSearch(in, mapCorrelation, D);
+  if (s.P == kTriclinic) {
+    if (!triclinicSearch(in, mapCorrelation, D)) return std::nullopt;
+    return D;
+  }
   const int32_t n = in.usable(mapCorrelation);
   try {
     if (s.P >= kPolarA && s.P <= kPolarDiagonal) {
@@ -247,16 +233,9 @@ bool originSearch(const OriginSearchInput& in, int32_t LY, const suite::CrystalA
       discreteSearch(in, n, s, mapCorrelation, D);
     }
   } catch (const std::bad_alloc&) {
-    return false;
+    return std::nullopt;
   }
-  return true;
-}
-
-OriginSearchInput inputOf(int32_t NREF, std::span<const int32_t> IH, std::span<const int32_t> IK,
-                          std::span<const int32_t> IL, std::span<const float> ET,
-                          std::span<const float> PA, std::span<const float> PT,
-                          std::span<const float> FA) {
-  return OriginSearchInput{NREF, IH, IK, IL, ET, PA, PT, FA};
+  return D;
 }
 
 }  // namespace
@@ -296,18 +275,14 @@ PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
   return s;
 }
 
-bool sxos(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
-          std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
-          std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
-          OriginSearchResult& D) {
-  return originSearch(inputOf(NREF, IH, IK, IL, ET, PA, PT, FA), LY, A, false, D);
+std::optional<OriginShift> sxos(const SetOnReference& set, int32_t LY, const suite::CrystalArray& A,
+                                const OriginShift& start) {
+  return originSearch(set, LY, A, false, start);
 }
 
-bool sxoscc(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
-            std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
-            std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
-            OriginSearchResult& D) {
-  return originSearch(inputOf(NREF, IH, IK, IL, ET, PA, PT, FA), LY, A, true, D);
+std::optional<OriginShift> sxoscc(const SetOnReference& set, int32_t LY,
+                                  const suite::CrystalArray& A, const OriginShift& start) {
+  return originSearch(set, LY, A, true, start);
 }
 
 }  // namespace mirtane

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 
 #include "foundation/crystal.hpp"
 #include "foundation/words.hpp"
-#include "mirtane/origin_search_input.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/origin_shift.hpp"
+#include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {
 
@@ -34,19 +34,16 @@ struct PermittedShifts {
 // The shifts permitted by the lattice code |A(20)| and the operators A(21) .. A(LY+11).
 PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A);
 
-// sxos: the shift D(2..4) that brings the phases PA closest to PT, with the weighted mean phase
-// difference D(1) (9.0e9 when no shift scores below 90 degrees), D(5) = -1 and the margin of the
-// second-best shift D(6); entries a search does not reach keep what D held. Returns false only
-// when its work storage cannot be had. Prints nothing and keeps no state: safe on any thread.
-bool sxos(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
-          std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
-          std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
-          OriginSearchResult& D);
+// sxos: the shift that brings the set's phases closest to the reference phases, with the
+// weighted mean phase difference (kNoShift when no shift scores below 90 degrees), no map
+// correlation and the margin of the second-best shift; fields a search does not reach keep
+// their values in `start`. Empty only when its work storage cannot be had. Prints nothing and
+// keeps no state: safe on any thread.
+std::optional<OriginShift> sxos(const SetOnReference& set, int32_t LY, const suite::CrystalArray& A,
+                                const OriginShift& start = {});
 
-// sxoscc: sxos with the E^2-weighted map correlation in percent in D(5) of the best shift.
-bool sxoscc(int32_t NREF, int32_t LY, std::span<const int32_t> IH, std::span<const int32_t> IK,
-            std::span<const int32_t> IL, std::span<const float> ET, std::span<const float> PA,
-            std::span<const float> PT, std::span<const float> FA, const suite::CrystalArray& A,
-            OriginSearchResult& D);
+// sxoscc: sxos with the E^2-weighted map correlation in percent of the best shift.
+std::optional<OriginShift> sxoscc(const SetOnReference& set, int32_t LY,
+                                  const suite::CrystalArray& A, const OriginShift& start = {});
 
 }  // namespace mirtane

@@ -11,12 +11,12 @@
 #include "foundation/rounding.hpp"
 #include "foundation/slab.hpp"
 #include "mirtane/fft_kernels.hpp"
+#include "mirtane/shift_ranking.hpp"
 
 namespace mirtane {
 namespace {
 
 constexpr float kTwoPi = 6.283185f;        // 2 pi in the map phases
-constexpr float kAbsentBelow = -998.0f;    // phases and E values below this are absent
 constexpr float kThird = 0.3333333f;
 constexpr float kTwoThirds = 0.6666667f;
 constexpr float kLastLayer = 0.999f;       // the layered map ends once its newest layer is here
@@ -71,11 +71,6 @@ float toUpperHalf(Image& im) {
   return -1.0f;
 }
 
-// The reflection takes part: none of PA, ET and PT is below -998 (nor a NaN).
-bool usable(float pa, float et, float pt) {
-  return pa >= kAbsentBelow && et >= kAbsentBelow && pt >= kAbsentBelow;
-}
-
 // x mod y with the sign of x: x - y AINT(x / y).
 float amod(float x, float y) { return x - y * std::trunc(x / y); }
 
@@ -88,12 +83,12 @@ float phaseDifference(int32_t h, int32_t k, int32_t l, float pt, float pa, const
   return std::fabs(b - 180.0f);
 }
 
-// The reference list and the set under comparison, usable length n.
-struct Reflections {
-  int32_t n;
-  std::span<const int32_t> IH, IK, IL;
-  std::span<const float> ET, PT, PA, FA;
-};
+// The set with its count cut to the reflections every column holds.
+SetOnReference usablePart(const SetOnReference& set) {
+  SetOnReference r = set;
+  r.count = set.usable(true);
+  return r;
+}
 
 struct DifferenceSums {
   float W = 0.0f;  // sum of FA
@@ -109,16 +104,17 @@ float meanOrNoShift(float S, float W) {
 }
 
 // The sums over the usable reflections at the shift s; the E^2 sums only when asked for.
-DifferenceSums differenceSums(const Reflections& r, const float* s, bool correlation) {
+// r holds only usable reflections (usablePart).
+DifferenceSums differenceSums(const SetOnReference& r, const float* s, bool correlation) {
   DifferenceSums sums;
-  for (int32_t i = 0; i < r.n; ++i) {
+  for (int32_t i = 0; i < r.count; ++i) {
     const auto u = static_cast<size_t>(i);
-    if (!usable(r.PA[u], r.ET[u], r.PT[u])) continue;
-    const float d = phaseDifference(r.IH[u], r.IK[u], r.IL[u], r.PT[u], r.PA[u], s);
-    sums.W = sums.W + r.FA[u];
-    sums.S = sums.S + r.FA[u] * d;
+    if (!r.takesPartWithE(u)) continue;
+    const float d = phaseDifference(r.h[u], r.k[u], r.l[u], r.referencePhase[u], r.setPhase[u], s);
+    sums.W = sums.W + r.weight[u];
+    sums.S = sums.S + r.weight[u] * d;
     if (correlation) {
-      const float e2 = r.ET[u] * r.ET[u];
+      const float e2 = r.e[u] * r.e[u];
       sums.E2 = sums.E2 + e2;
       sums.C = sums.C + e2 * std::cos(kDegToRad * d);
     }
@@ -160,8 +156,6 @@ FftGrid setfft(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
   g.NY = slab.yCount;
   g.NZ = slab.zCount;
   g.NXY2 = clampToInt32(2 * int64_t{g.NX} * g.NY);
-  g.NTOT = clampToInt32(int64_t{g.NZ} * g.NXY2);
-  g.NX2 = clampToInt32(2 * int64_t{g.NX});
   g.ZLO = slab.lower;
   g.ZHI = slab.upper;
   return g;
@@ -246,13 +240,10 @@ void reserveWork(std::vector<int32_t>& v, int64_t n) {
 
 }  // namespace
 
-ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
-                          std::span<const int32_t> IH, std::span<const int32_t> IK,
-                          std::span<const int32_t> IL, std::span<const float> ET,
-                          std::span<const float> PT, std::span<const float> PA,
-                          std::span<const float> FA, const MapLayout& layout) {
+ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, const SetOnReference& set,
+                          const MapLayout& layout) {
   const std::vector<suite::SymOp> ops = symmetryOperators(A, LY);
-  const int32_t n = usableCount(NREF, IH, IK, IL, ET, PT, PA, FA);
+  const int32_t n = set.usable(true);
   const int64_t capacity = static_cast<int64_t>(ops.size()) * n;
   ExpandedList e;
   reserveWork(e.A, capacity);
@@ -263,14 +254,14 @@ ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF
   reserveWork(e.P, capacity);
   for (int32_t i = 0; i < n; ++i) {
     const auto u = static_cast<size_t>(i);
-    if (!usable(PA[u], ET[u], PT[u])) continue;
-    const float w = FA[u] * (ET[u] * ET[u]);
-    const float phi = (PA[u] - PT[u]) * kDegToRad;
+    if (!set.takesPartWithE(u)) continue;
+    const float w = set.weight[u] * (set.e[u] * set.e[u]);
+    const float phi = (set.setPhase[u] - set.referencePhase[u]) * kDegToRad;
     const float wc = w * std::cos(phi);
     const float ws = std::sin(phi);
     const size_t first = e.A.size();
     for (const suite::SymOp& op : ops) {
-      Image im = imageOf(op, IH[u], IK[u], IL[u]);
+      Image im = imageOf(op, set.h[u], set.k[u], set.l[u]);
       const float sigma = toUpperHalf(im);
       if (repeatsLeadingEntry(e, first, im)) continue;
       e.A.push_back(wc);
@@ -484,7 +475,7 @@ void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedLi
 // The map path: work storage, expanded list and maps, leaving the peaks in `list`.
 // False when the work storage cannot be had.
 bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, int32_t LY,
-                   const Reflections& r, MapCandidates& list) {
+                   const SetOnReference& r, MapCandidates& list) {
   MapLayout layout;
   float zstep = 0.0f;
   if (!planMap(MO, g, layout, zstep)) return false;
@@ -493,8 +484,7 @@ bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, i
       std::vector<float> ring;
       reserveWork(ring, 3 * 2 * int64_t{g.NX} * g.NY);
       ring.resize(ring.capacity());
-      const ExpandedList e =
-          expandImages(A, LY, r.n, r.IH, r.IK, r.IL, r.ET, r.PT, r.PA, r.FA, layout);
+      const ExpandedList e = expandImages(A, LY, r, layout);
       layeredMap(g, zstep, e, ring, list);
     } else {
       std::vector<float> line, padded;
@@ -502,8 +492,7 @@ bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, i
       reserveWork(padded, 2 * int64_t{layout.N} + 4);
       line.resize(2 * static_cast<size_t>(layout.N));
       padded.resize(2 * static_cast<size_t>(layout.N) + 4);
-      const ExpandedList e =
-          expandImages(A, LY, r.n, r.IH, r.IK, r.IL, r.ET, r.PT, r.PA, r.FA, layout);
+      const ExpandedList e = expandImages(A, LY, r, layout);
       lineMaps(MO, layout, zstep, e, line, padded, list);
     }
   } catch (const std::bad_alloc&) {
@@ -572,7 +561,7 @@ void takeMapList(const MapCandidates& list, FftScan& scan) {
 
 // Each candidate's weighted mean phase difference into BT (9.0e9 without weight), and with the
 // map correlation its E^2-weighted mean cosine into CT.
-void scoreCandidates(FftScan& scan, const Reflections& r) {
+void scoreCandidates(FftScan& scan, const SetOnReference& r) {
   const bool correlation = scan.kind == FftSearchKind::mapCorrelation;
   FftSearchState& s = scan.arrays;
   for (int32_t c = 1; c <= scan.n; ++c) {
@@ -585,20 +574,14 @@ void scoreCandidates(FftScan& scan, const Reflections& r) {
 }
 
 // The lowest candidate at 90 degrees or below becomes the shift (the later of equals).
-void chooseShift(FftScan& scan, const Reflections& r) {
+void chooseShift(FftScan& scan, const SetOnReference& r) {
   const FftSearchState& s = scan.arrays;
+  ShiftRanking rank{.ties = ShiftRanking::Ties::takeLater, .best = scan.best, .second = scan.second};
   int32_t chosen = 0;
-  for (int32_t c = 1; c <= scan.n; ++c) {
-    const float e = s.BT(c);
-    if (!(e <= scan.second)) continue;
-    if (e > scan.best) {
-      scan.second = e;
-    } else {
-      scan.second = scan.best;
-      scan.best = e;
-      chosen = c;
-    }
-  }
+  for (int32_t c = 1; c <= scan.n; ++c)
+    if (rank.enter(s.BT(c))) chosen = c;
+  scan.best = rank.best;
+  scan.second = rank.second;
   if (chosen == 0) return;
   scan.shiftChosen = true;
   scan.shift = {reducedShift(s.BX(chosen)), reducedShift(s.BY(chosen)),
@@ -614,13 +597,10 @@ void chooseShift(FftScan& scan, const Reflections& r) {
 // ---- The searches ----
 
 FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t NREF, int32_t LY, int32_t MO, std::span<const int32_t> IH,
-                         std::span<const int32_t> IK, std::span<const int32_t> IL,
-                         std::span<const float> ET, std::span<const float> PT,
-                         std::span<const float> PA, std::span<const float> FA) {
+                         int32_t LY, int32_t MO, const SetOnReference& set) {
   FftScan scan;
   scan.kind = kind;
-  const Reflections r{usableCount(NREF, IH, IK, IL, ET, PT, PA, FA), IH, IK, IL, ET, PT, PA, FA};
+  const SetOnReference r = usablePart(set);
   if (isMapClass(MO)) {
     MapCandidates list;
     if (!mapCandidates(MO, grid, A, LY, r, list)) {
@@ -639,11 +619,8 @@ FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::C
   return scan;
 }
 
-FftSearchStatus settleOriginShift(FftSearchState& state, const FftScan& scan, int32_t NREF,
-                                  std::span<const int32_t> IH, std::span<const int32_t> IK,
-                                  std::span<const int32_t> IL, std::span<const float> ET,
-                                  std::span<const float> PT, std::span<const float> PA,
-                                  std::span<const float> FA, OriginSearchResult& D) {
+OriginShift settleOriginShift(FftSearchState& state, const FftScan& scan,
+                              const SetOnReference& set) {
   for (int32_t r = 1; r <= std::min(scan.slotsWritten, kCandidateSlots); ++r) {
     state.BX(r) = scan.arrays.BX(r);
     state.BY(r) = scan.arrays.BY(r);
@@ -657,49 +634,33 @@ FftSearchStatus settleOriginShift(FftSearchState& state, const FftScan& scan, in
   if (scan.shiftChosen) {
     for (int32_t c = 1; c <= 3; ++c) state.TS(c) = scan.shift[static_cast<size_t>(c - 1)];
   } else {
-    const Reflections r{usableCount(NREF, IH, IK, IL, ET, PT, PA, FA), IH, IK, IL, ET, PT, PA, FA};
     const float kept[3] = {state.TS(1), state.TS(2), state.TS(3)};
-    const DifferenceSums sums = differenceSums(r, kept, false);
+    const DifferenceSums sums = differenceSums(usablePart(set), kept, false);
     W = sums.W;
     S = sums.S;
   }
-  D(1) = meanOrNoShift(S, W);
-  D(2) = state.TS(1);
-  D(3) = state.TS(2);
-  D(4) = state.TS(3);
+  OriginShift result;
+  result.meanDifference = meanOrNoShift(S, W);
+  result.shift = {state.TS(1), state.TS(2), state.TS(3)};
   if (scan.kind == FftSearchKind::plain)
-    D(5) = -1.0f;
+    result.mapCorrelation = -1.0f;
   else
-    D(5) = scan.shiftChosen ? scan.correlation : 0.0f;
-  D(6) = scan.second - scan.best;
-  D(7) = W;
-  D(8) = S;
-  D(9) = scan.best;
-  D(10) = scan.second;
-  D(11) = static_cast<float>(scan.n);
-  return scan.status;
+    result.mapCorrelation = scan.shiftChosen ? scan.correlation : 0.0f;
+  result.margin = scan.second - scan.best;
+  return result;
 }
 
-FftSearchStatus sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
-                        int32_t NREF, int32_t LY, int32_t MO, std::span<const int32_t> IH,
-                        std::span<const int32_t> IK, std::span<const int32_t> IL,
-                        std::span<const float> ET, std::span<const float> PT,
-                        std::span<const float> PA, std::span<const float> FA,
-                        OriginSearchResult& D) {
-  const FftScan scan = scanOriginShifts(FftSearchKind::plain, grid, A, NREF, LY, MO, IH, IK, IL,
-                                        ET, PT, PA, FA);
-  return settleOriginShift(state, scan, NREF, IH, IK, IL, ET, PT, PA, FA, D);
+FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
+                         int32_t LY, int32_t MO, const SetOnReference& set) {
+  const FftScan scan = scanOriginShifts(FftSearchKind::plain, grid, A, LY, MO, set);
+  return {settleOriginShift(state, scan, set), scan.status};
 }
 
-FftSearchStatus sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                          const suite::CrystalArray& A, int32_t NREF, int32_t LY, int32_t MO,
-                          std::span<const int32_t> IH, std::span<const int32_t> IK,
-                          std::span<const int32_t> IL, std::span<const float> ET,
-                          std::span<const float> PT, std::span<const float> PA,
-                          std::span<const float> FA, OriginSearchResult& D) {
-  const FftScan scan = scanOriginShifts(FftSearchKind::mapCorrelation, grid, A, NREF, LY, MO, IH,
-                                        IK, IL, ET, PT, PA, FA);
-  return settleOriginShift(state, scan, NREF, IH, IK, IL, ET, PT, PA, FA, D);
+FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
+                           const suite::CrystalArray& A, int32_t LY, int32_t MO,
+                           const SetOnReference& set) {
+  const FftScan scan = scanOriginShifts(FftSearchKind::mapCorrelation, grid, A, LY, MO, set);
+  return {settleOriginShift(state, scan, set), scan.status};
 }
 
 }  // namespace mirtane

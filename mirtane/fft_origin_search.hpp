@@ -7,7 +7,7 @@
 //
 // A search splits into an expensive scan, which needs nothing from earlier calls and may run
 // for all sets of a cycle at once on worker threads, and a cheap settle step, run in set order,
-// that keeps the returned shift TS and fills D. Only a call in which no candidate qualifies (or
+// that keeps the returned shift TS and gives the result. Only a call in which no candidate qualifies (or
 // work storage fails) returns the shift kept from the call before it.
 #pragma once
 
@@ -18,7 +18,8 @@
 
 #include "foundation/crystal.hpp"
 #include "foundation/words.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/origin_shift.hpp"
+#include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {
 
@@ -28,8 +29,6 @@ struct FftGrid {
   int32_t NY = 0;    // grid points along b (a power of two)
   int32_t NZ = 0;    // z sections from ZLO to ZHI, both ends included
   int32_t NXY2 = 0;  // 2 NX NY: the floats of one complex grid layer
-  int32_t NTOT = 0;  // NZ NXY2 (read by no search)
-  int32_t NX2 = 0;   // 2 NX (read by no search)
   float ZLO = 0.0f;  // lower end of the z range, fractions of c
   float ZHI = 0.0f;  // upper end of the z range, fractions of c
 };
@@ -76,7 +75,7 @@ enum class FftSearchStatus { searched, noWorkStorage };
 inline constexpr char kNoWorkStorageMessage[] =
     " ** Cannot allocate enough memory for origin shift check";
 
-// sxosfft reports no map correlation; sxosfftcc reports it in D(5).
+// sxosfft reports no map correlation; sxosfftcc reports it.
 enum class FftSearchKind { plain, mapCorrelation };
 
 // What the scan of one search leaves for its settle step.
@@ -92,44 +91,36 @@ struct FftScan {
   bool shiftChosen = false;
   std::array<float, 3> shift{};     // the shift chosen, each component in -0.499 .. 0.501
   float correlation = 0.0f;         // 100 CT of the candidate chosen
-  float weightSum = 0.0f;           // sum of FA at the chosen shift
-  float differenceSum = 0.0f;       // sum of FA d at the chosen shift
+  float weightSum = 0.0f;           // sum of the weights at the chosen shift
+  float differenceSum = 0.0f;       // sum of weight times difference at the chosen shift
 };
 
-// The scan: maps or fixed list, candidates, scoring and choice, for the set PA against the
-// reference PT. Reads none of the kept state; all arrays are 0-based, NREF entries used.
+// The scan: maps or fixed list, candidates, scoring and choice, for the set's phases against the
+// reference phases. Reads none of the kept state.
 FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t NREF, int32_t LY, int32_t MO, std::span<const int32_t> IH,
-                         std::span<const int32_t> IK, std::span<const int32_t> IL,
-                         std::span<const float> ET, std::span<const float> PT,
-                         std::span<const float> PA, std::span<const float> FA);
+                         int32_t LY, int32_t MO, const SetOnReference& set);
 
 // The settle step: takes the scan's shift into TS (or keeps TS when none qualified or storage
-// failed) and fills D: D(1) the weighted mean phase difference at TS (9.0e9 when no reflection
-// carries weight), D(2..4) TS, D(5) -1.0 (sxosfft) or the map correlation (sxosfftcc, 0.0 when
-// no candidate became the shift), D(6) second - best; D(7) and D(8) the weight and weighted
-// difference sums at TS, D(9) best, D(10) second, D(11) the number of candidates.
-FftSearchStatus settleOriginShift(FftSearchState& state, const FftScan& scan, int32_t NREF,
-                                  std::span<const int32_t> IH, std::span<const int32_t> IK,
-                                  std::span<const int32_t> IL, std::span<const float> ET,
-                                  std::span<const float> PT, std::span<const float> PA,
-                                  std::span<const float> FA, OriginSearchResult& D);
+// failed) and gives the weighted mean phase difference at TS (kNoShift when no reflection
+// carries weight), the shift TS, the map correlation (-1.0 for sxosfft; for sxosfftcc 0.0 when
+// no candidate became the shift) and the margin second - best.
+OriginShift settleOriginShift(FftSearchState& state, const FftScan& scan,
+                              const SetOnReference& set);
 
-// sxosfft: one whole search, scan and settle, with D(5) = -1.0.
-FftSearchStatus sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
-                        int32_t NREF, int32_t LY, int32_t MO, std::span<const int32_t> IH,
-                        std::span<const int32_t> IK, std::span<const int32_t> IL,
-                        std::span<const float> ET, std::span<const float> PT,
-                        std::span<const float> PA, std::span<const float> FA,
-                        OriginSearchResult& D);
+// One whole search, scan and settle, and how it ended.
+struct FftSearchOutcome {
+  OriginShift result;
+  FftSearchStatus status = FftSearchStatus::searched;
+};
 
-// sxosfftcc: the same search, with the map correlation of the shift in D(5).
-FftSearchStatus sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                          const suite::CrystalArray& A, int32_t NREF, int32_t LY, int32_t MO,
-                          std::span<const int32_t> IH, std::span<const int32_t> IK,
-                          std::span<const int32_t> IL, std::span<const float> ET,
-                          std::span<const float> PT, std::span<const float> PA,
-                          std::span<const float> FA, OriginSearchResult& D);
+// sxosfft: the search without the map correlation.
+FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
+                         int32_t LY, int32_t MO, const SetOnReference& set);
+
+// sxosfftcc: the same search, with the map correlation of the shift.
+FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
+                           const suite::CrystalArray& A, int32_t LY, int32_t MO,
+                           const SetOnReference& set);
 
 // ---- Parts of the search, open to tests ----
 
@@ -161,7 +152,7 @@ struct MapLayout {
 };
 
 // The expanded list: every image of every usable reflection as a complex weight
-// A + iB = w e^(i sigma phi) with w = FA ET^2 and phi = PA - PT, its indices in the upper
+// A + iB = w e^(i sigma phi) with w = weight E^2 and phi = set phase - reference phase, its indices in the upper
 // half (sigma = -1 where the image was negated to get there), and the float offset of its
 // point in the map buffer. An image that repeats one stored before it for the same
 // reflection, within the leading run of entries with its h' and k', is not stored again.
@@ -173,10 +164,7 @@ struct ExpandedList {
 };
 
 // Builds the expanded list (throws std::bad_alloc when its storage cannot be had).
-ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
-                          std::span<const int32_t> IH, std::span<const int32_t> IK,
-                          std::span<const int32_t> IL, std::span<const float> ET,
-                          std::span<const float> PT, std::span<const float> PA,
-                          std::span<const float> FA, const MapLayout& layout);
+ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, const SetOnReference& set,
+                          const MapLayout& layout);
 
 }  // namespace mirtane

@@ -91,7 +91,7 @@ void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
   try {
     const std::string file(suite::trimmed(name));
     parsed.CC = readCorrelation(lstfileName(file));
-    parsed.outcome = readPhaseFile(file, run.A, run.settings.S2LIM, parsed.set);
+    parsed.outcome = readPhaseFile(file, run.A, run.settings.largestS2, parsed.set);
     if (parsed.outcome != PhaseFileRead::read) return;
     SetList& s = parsed.set;
     canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, work);
@@ -103,11 +103,12 @@ void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
 // Set I from a parsed file: its slot, the reference list when it is the first set of a
 // cluster run, the merge, and its column of the table. False when the table cannot be had.
 bool storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, int32_t countedSets) {
-  run.stats.kp(I) = name;
-  run.stats.CC(I) = parsed.CC;
-  run.stats.IN(I) = I;
+  PhaseSetRecord& record = run.sets.set(I);
+  record.fileLine = name;
+  record.listingCorrelation = parsed.CC;
+  run.sets.order(I) = I;
   std::swap(run.set, parsed.set);  // the parsed set's storage is used again for a later file
-  if (!run.settings.CMPMOD && I == 1) makeFirstSetTheReference(run);
+  if (!run.compareMode && I == 1) makeFirstSetTheReference(run);
   mergeOntoReference(run.ref, run.set);
   if (I == 1 && !allocateTable(run, countedSets)) return false;
   storeColumn(run, I);
@@ -171,7 +172,7 @@ private:
   const char* store(const std::string& line, ParsedSet& parsed) {
     try {
       if (listed_) run_.out.line(suite::FreeLine().text(suite::trimmed(line)));
-      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.stats.capacity()) return nullptr;
+      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.sets.capacity()) return nullptr;
       switch (parsed.outcome) {
         case PhaseFileRead::cannotOpen: return listed_ ? nullptr : kBadCommandLine;
         case PhaseFileRead::tooManyReflections: return kTooManyReflections;
@@ -267,30 +268,27 @@ void mergeOntoReference(ReferenceList& ref, const SetList& set) {
 }
 
 void opnlst(Run& run) {
-  const std::string& stem = run.settings.KF;
+  const std::string& stem = run.settings.stem;
   run.haveListfile = readListfile(stem + ".ls", run.listfileLines);
   if (!run.pdafile.open(stem + ".pda")) suite::fatalEnd(kBadCommandLine);
   if (run.haveListfile) {
     run.NF = static_cast<int32_t>(
         std::count_if(run.listfileLines.begin(), run.listfileLines.end(), namesPhaseFile));
-    run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
     run.out.line(suite::formatInt(run.NF, 6) + " phase files found in " + stem + ".ls");
   } else {
-    run.settings.CMPMOD = true;
     run.NF = 1;
-    run.settings.NSEED = 0;
   }
+  run.compareMode = run.settings.compareMode || !run.haveListfile;
   try {
-    run.stats = PhaseSetStats(std::max(run.NF, 0));
+    run.sets = PhaseSets(std::max(run.NF, 0));
   } catch (const std::bad_alloc&) {
     suite::fatalEnd(kNotEnoughMemory);
   }
-  if (run.settings.CMPMOD) run.settings.NCYC = 1;
 }
 
 void rdfcf(Run& run) {
-  if (!run.settings.CMPMOD) return;
-  const std::string name = run.settings.KF + ".fcf";
+  if (!run.compareMode) return;
+  const std::string name = run.settings.stem + ".fcf";
   suite::TextInput in;
   std::string line;
   bool found = in.open(name);
@@ -307,7 +305,7 @@ void rdfcf(Run& run) {
   for (int32_t NREF = 0;;) {
     if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (sSquared(run.A, h, k, l) > run.settings.S2LIM) continue;
+    if (sSquared(run.A, h, k, l) > run.settings.largestS2) continue;
     const float sigmaF2 = std::max(0.01f, sigma);
     const float F = std::sqrt(std::max(0.0f, f2));
     r.IH.push_back(h), r.IK.push_back(k), r.IL.push_back(l);
@@ -328,13 +326,12 @@ void rdfcf(Run& run) {
 }
 
 void rdphs(Run& run) {
-  if (!run.haveListfile) run.listfileLines = {run.settings.KF + ".phs"};  // the one phase file
+  if (!run.haveListfile) run.listfileLines = {run.settings.stem + ".phs"};  // the one phase file
   const int32_t threads = suite::threadCount();
   SetReader reader(run, 2 * static_cast<size_t>(threads));
   suite::parallelFor(threads, [&](int32_t) { reader.work(); });
   if (reader.failure() != nullptr) suite::fatalEnd(reader.failure());
   run.NF = reader.setsRead();
-  run.settings.NSEED = std::min(run.settings.NSEED, run.NF);
   if (run.NF == 0) suite::fatalEnd(kNoPhaseSet);
   if (run.ref.NREF == 0) suite::fatalEnd(kNoReferenceInFirstSet);
 }

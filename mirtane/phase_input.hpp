@@ -52,8 +52,8 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& 
 void mergeOntoReference(ReferenceList& ref, const SetList& set);
 
 // opnlst: reads the listfile (noting whether it exists), opens the pdafile, counts the phase
-// sets and sizes the per-set statistics; without a listfile the run compares name.phs with
-// name.fcf.
+// sets and sizes the per-set records, and decides compare mode: -f, or no listfile, when the
+// run compares name.phs with name.fcf.
 void opnlst(Run& run);
 
 // rdfcf (compare mode): the reference list with the known phases of name.fcf.

@@ -1,4 +1,4 @@
-// The phase sets of a run: per-set statistics and the table of every set's figures of merit
+// The phase sets of a run: per-set records and the table of every set's figures of merit
 // and phases on the reference list.
 #pragma once
 
@@ -8,26 +8,29 @@
 
 #include "foundation/page_advice.hpp"
 #include "foundation/words.hpp"
+#include "mirtane/origin_shift.hpp"
 
 namespace mirtane {
 
-// PhaseSetStats: per set (1..NF) its place in the order, the results of its last origin
-// search, its correlation from the listing file and its listfile line.
-struct PhaseSetStats {
-  suite::Column<int32_t> IN;  // position -> set number
-  suite::Column<float> PE;    // weighted mean phase difference (D(1))
-  suite::Column<float> PC;    // map correlation (D(5))
-  suite::Column<float> PX, PY, PZ;  // origin shift along a, b, c (D(2..4))
-  suite::Column<float> PD;    // second-best minus best phase difference (D(6))
-  suite::Column<float> CC;    // correlation in percent from the set's lstfile, 0 when absent
-  std::vector<std::string> KP;  // the set's listfile line (its file name)
+// What the run keeps of one phase set: the correlation from its listing file, the result of its
+// last origin search and its listfile line.
+struct PhaseSetRecord {
+  float listingCorrelation = 0.0f;  // percent from the set's lstfile, 0 when absent
+  OriginShift lastSearch;
+  std::string fileLine;             // the set's listfile line (its file name)
+};
 
-  explicit PhaseSetStats(int32_t NF = 0)
-      : IN(NF), PE(NF), PC(NF), PX(NF), PY(NF), PZ(NF), PD(NF), CC(NF),
-        KP(static_cast<size_t>(NF)) {}
-  int32_t capacity() const { return IN.size(); }
-  std::string& kp(int32_t J) { return KP[static_cast<size_t>(J - 1)]; }
-  const std::string& kp(int32_t J) const { return KP[static_cast<size_t>(J - 1)]; }
+// PhaseSets: the record of every set J (1..NF) and the order of the sets, position p -> set J.
+struct PhaseSets {
+  suite::Column<int32_t> order;
+  std::vector<PhaseSetRecord> records;
+
+  explicit PhaseSets(int32_t NF = 0) : order(NF), records(static_cast<size_t>(NF)) {}
+  int32_t capacity() const { return order.size(); }
+  PhaseSetRecord& set(int32_t J) { return records[static_cast<size_t>(J - 1)]; }
+  const PhaseSetRecord& set(int32_t J) const { return records[static_cast<size_t>(J - 1)]; }
+  // The set at position p.
+  const PhaseSetRecord& at(int32_t p) const { return set(order(p)); }
 };
 
 // PhaseSetTable: E (figure of merit) and F (phase in degrees) of every reference reflection i

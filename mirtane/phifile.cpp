@@ -15,8 +15,8 @@ namespace {
 
 }  // namespace
 
-std::string phifileName(const std::string& stem, int32_t NSEED) {
-  return stem + "_" + std::to_string(NSEED) + ".phi";
+std::string phifileName(const std::string& stem, int32_t seedPosition) {
+  return stem + "_" + std::to_string(seedPosition) + ".phi";
 }
 
 std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float phase) {
@@ -24,10 +24,10 @@ std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float
          suite::formatFixed(F, 9, 2) + suite::formatFixed(fom, 8, 4) + suite::formatFixed(phase, 8, 1);
 }
 
-void wrphi(Run& run) {
+Phifile wrphi(Run& run, int32_t seedPosition) {
   run.out.blank();
-  if (run.settings.CMPMOD) suite::endRun(suite::kStatusSuccess);
-  const std::string name = phifileName(run.settings.KF, run.settings.NSEED);
+  if (run.compareMode) return Phifile::noneInCompareMode;
+  const std::string name = phifileName(run.settings.stem, seedPosition);
   suite::OutputFile file;
   if (!file.open(name)) cannotOpen(run, name);
   const ReferenceList& r = run.ref;
@@ -37,6 +37,7 @@ void wrphi(Run& run) {
   if (!file.commit()) cannotOpen(run, name);
   run.out.line(suite::formatInt(r.NREF, 6) + " cluster phases written to " + name);
   run.out.blank();
+  return Phifile::written;
 }
 
 }  // namespace mirtane

@@ -9,14 +9,16 @@
 namespace mirtane {
 
 // The phifile name: the stem, "_", the final seed position, ".phi".
-std::string phifileName(const std::string& stem, int32_t NSEED);
+std::string phifileName(const std::string& stem, int32_t seedPosition);
 
 // One 37-column record: h, k, l (I4), F (F9.2), figure of merit (F8.4), phase (F8.1).
 std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float phase);
 
-// wrphi: an empty line; in compare mode the run then ends. Otherwise writes the phifile,
-// replacing an existing one only when complete, and reports it; a file that cannot be written
-// ends the run.
-void wrphi(Run& run);
+enum class Phifile { written, noneInCompareMode };
+
+// wrphi: an empty line; compare mode writes nothing more. Otherwise writes the phifile named by
+// the seed position the cycles ended on, replacing an existing one only when complete, and
+// reports it; a file that cannot be written ends the run.
+Phifile wrphi(Run& run, int32_t seedPosition);
 
 }  // namespace mirtane

@@ -16,14 +16,25 @@
 
 namespace mirtane {
 
-struct Run {
-  suite::Printer out{stdout};
+// The start of a run: CPU-time accounting opened and the validated settings.
+struct RunStart {
   CpuTimes tims;
   Settings settings;
+};
+
+struct Run {
+  explicit Run(const RunStart& start) : tims(start.tims), settings(start.settings) {}
+
+  suite::Printer out{stdout};
+  CpuTimes tims;
+  const Settings settings;
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;  // first word of the last SymOp block
   int32_t MO = 0;   // space-group class code
   bool haveListfile = false;
+  // -f, or no listfile: every set is compared with the known phases of name.fcf, in one cycle,
+  // and no phifile is written. Decided by opnlst.
+  bool compareMode = false;
   // The listfile's lines, read once by opnlst (without a listfile: the one name stem.phs).
   std::vector<std::string> listfileLines;
   suite::TextInput pdafile;
@@ -31,7 +42,7 @@ struct Run {
   ReferenceList ref;
   SetList set;
   SortWork sortWork;  // work storage of the list sorts, kept for the run
-  PhaseSetStats stats;
+  PhaseSets sets;
   PhaseSetTable table;
   FftGrid fft;                   // grid of the FFT origin searches
   FftSearchState fftState;       // what sxosfft keeps from call to call

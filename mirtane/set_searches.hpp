@@ -4,13 +4,14 @@
 
 #include <vector>
 
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/origin_shift.hpp"
 #include "mirtane/run.hpp"
 
 namespace mirtane {
 
-// Searches sets 1..NF with the search that OSMODE selects; element J-1 is set J's result.
-// Work storage that the direct search cannot have ends the run.
-std::vector<OriginSearchResult> searchEverySet(Run& run);
+// Searches sets 1..NF with the search the settings select, the FFT searches with the class
+// code `classCode`; element J-1 is set J's result. Work storage that the direct search cannot
+// have ends the run.
+std::vector<OriginShift> searchEverySet(Run& run, int32_t classCode);
 
 }  // namespace mirtane

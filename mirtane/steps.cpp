@@ -1,5 +1,6 @@
 #include "mirtane/steps.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,17 @@
 
 namespace mirtane {
 
-void rdswit(Run& run, int argc, char** argv) {
-  printBannerAndHelp(run.out);
-  sxto(run.tims, 0, processCpuSeconds());
-  sxto(run.tims, 1, processCpuSeconds());
+RunStart rdswit(int argc, char** argv) {
+  suite::Printer out{stdout};
+  printBannerAndHelp(out);
+  RunStart start;
+  sxto(start.tims, 0, processCpuSeconds());
+  sxto(start.tims, 1, processCpuSeconds());
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  run.settings = readSwitches(arguments, run.out);
-  if (!validateSwitches(run.settings)) suite::fatalEnd(kBadCommandLine);
+  const std::optional<Settings> settings = validateSwitches(readSwitches(arguments, out));
+  if (!settings) suite::fatalEnd(kBadCommandLine);
+  start.settings = *settings;
+  return start;
 }
 
 void readCrystal(Run& run) {
@@ -33,7 +38,6 @@ void computeEValues(Run& run) { mkeval(run.ref, run.A, run.LY); }
 void wrtime(Run& run) {
   sxto(run.tims, 1, processCpuSeconds());
   printCpuTimes(run.tims, run.out);
-  suite::endRun(suite::kStatusSuccess);
 }
 
 }  // namespace mirtane

@@ -7,14 +7,14 @@ namespace mirtane {
 
 // rdswit: banner and help, CPU-time accounting opened, switches and stem read and validated;
 // a bad command line ends the run.
-void rdswit(Run& run, int argc, char** argv);
+RunStart rdswit(int argc, char** argv);
 // rdcrys on the pdafile that opnlst opened: cell, metric, operators and class code.
 void readCrystal(Run& run);
 // setfft: the grid of the FFT origin searches, from the reference indices.
 void planFftGrid(Run& run);
 // mkeval: epsilon, s^2 and normalised E of the reference reflections.
 void computeEValues(Run& run);
-// wrtime: the CPU time booked, the CPU-time block, and the end of a complete run.
-[[noreturn]] void wrtime(Run& run);
+// wrtime: the CPU time booked and the CPU-time block of a complete run.
+void wrtime(Run& run);
 
 }  // namespace mirtane

@@ -56,15 +56,15 @@ void readSwitchValue(std::string_view argument, T& target) {
 void applySwitch(std::string_view argument, Settings& s) {
   if (argument.size() < 2 || argument[0] != '-') return;
   switch (argument[1]) {
-    case 'e': case 'E': s.EWGT = true; break;
-    case 'f': case 'F': s.CMPMOD = true; break;
-    case 'o': case 'O': s.OSMODE = 1; break;
-    case 'k': case 'K': s.OSMODE = -1; break;
-    case 'q': case 'Q': s.ORICHK = false; break;
-    case 'r': case 'R': readSwitchValue(argument, s.RES); break;
-    case 't': case 'T': readSwitchValue(argument, s.TOL); break;
-    case 's': case 'S': readSwitchValue(argument, s.NSEED); break;
-    case 'c': case 'C': readSwitchValue(argument, s.NCYC); break;
+    case 'e': case 'E': s.weightByE = true; break;
+    case 'f': case 'F': s.compareMode = true; break;
+    case 'o': case 'O': s.originSearch = OriginSearch::fft; break;
+    case 'k': case 'K': s.originSearch = OriginSearch::fftWithMapCorrelation; break;
+    case 'q': case 'Q': s.sameOriginAfterFirstCycle = true; break;
+    case 'r': case 'R': readSwitchValue(argument, s.resolution); break;
+    case 't': case 'T': readSwitchValue(argument, s.phaseTolerance); break;
+    case 's': case 'S': readSwitchValue(argument, s.seedPosition); break;
+    case 'c': case 'C': readSwitchValue(argument, s.cycles); break;
     default: break;  // any other switch is ignored without a message
   }
 }
@@ -90,20 +90,20 @@ Settings readSwitches(const std::vector<std::string>& arguments, suite::Printer&
   Settings s;
   for (const std::string& argument : arguments) {
     out.line(suite::FreeLine().text("nodrith ").text(suite::trimmed(argument)));
-    if (argument.empty() || argument[0] != '-') s.KF = std::string(suite::trimmed(argument));
+    if (argument.empty() || argument[0] != '-') s.stem = std::string(suite::trimmed(argument));
     applySwitch(argument, s);
   }
   return s;
 }
 
-bool validateSwitches(Settings& s) {
-  if (suite::padded(s.KF, 2) == "  ") return false;
-  if (s.CMPMOD) s.NSEED = 0;
-  if (s.NCYC < 1 || s.NCYC > 999) return false;
-  if (s.NSEED < 0) return false;
-  if (s.RES < 0.0001f || s.RES > 20.0f) return false;
-  s.S2LIM = 0.25f / (s.RES * s.RES);
-  return true;
+std::optional<Settings> validateSwitches(Settings s) {
+  if (suite::padded(s.stem, 2) == "  ") return std::nullopt;
+  if (s.compareMode) s.seedPosition = 0;
+  if (s.cycles < 1 || s.cycles > 999) return std::nullopt;
+  if (s.seedPosition < 0) return std::nullopt;
+  if (s.resolution < 0.0001f || s.resolution > 20.0f) return std::nullopt;
+  s.largestS2 = 0.25f / (s.resolution * s.resolution);
+  return s;
 }
 
 }  // namespace mirtane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,22 @@
 
 namespace mirtane {
 
-// The settings of a run, with their defaults.
+// How the origin shift of a set is found: scored over the shifts the space group permits
+// (default), or from FFT phase-difference maps (-o), with a map correlation as well (-k).
+enum class OriginSearch { direct, fft, fftWithMapCorrelation };
+
+// The settings of a run, with their defaults; const once validated.
 struct Settings {
-  float RES = 2.0f;     // -r: highest resolution in Å
-  float S2LIM = 0.0f;   // largest s^2 kept in any list, 0.25 / RES^2 after validation
-  float TOL = 75.0f;    // -t: phase tolerance in degrees for cluster membership
-  int32_t NSEED = 0;    // -s: seed position in the order by correlation, 0 = none
-  int32_t NCYC = 3;     // -c: number of cluster cycles
-  bool EWGT = false;    // -e: comparison weights FOM x E
-  bool CMPMOD = false;  // -f: compare with the known phases of name.fcf
-  int32_t OSMODE = 0;   // -o: 1 (FFT search), -k: -1 (FFT search with map correlation), else 0
-  bool ORICHK = true;   // cleared by -q: same origin assumed after the first cycle
-  std::string KF;       // the name stem, trailing blanks dropped ("" when none given)
+  float resolution = 2.0f;        // -r: highest resolution in Å
+  float largestS2 = 0.0f;         // largest s^2 kept in any list, 0.25 / resolution^2
+  float phaseTolerance = 75.0f;   // -t: degrees, for cluster membership
+  int32_t seedPosition = 0;       // -s: in the order by correlation, 0 = no seed
+  int32_t cycles = 3;             // -c: cluster cycles
+  bool weightByE = false;         // -e: comparison weights FOM x E
+  bool compareMode = false;       // -f: compare with the known phases of name.fcf
+  OriginSearch originSearch = OriginSearch::direct;  // -o, -k: the later of the two wins
+  bool sameOriginAfterFirstCycle = false;  // -q: the origin assumed unchanged after cycle 1
+  std::string stem;               // the name stem, trailing blanks dropped ("" when none given)
 };
 
 // The banner, the usage line and both help blocks.
@@ -30,8 +35,9 @@ void printBannerAndHelp(suite::Printer& out);
 // read ends the run with the read diagnostic.
 Settings readSwitches(const std::vector<std::string>& arguments, suite::Printer& out);
 
-// The validation of the settings: false for no stem, NCYC outside 1..999, a negative NSEED, or
-// RES outside 0.0001..20. In compare mode NSEED is set to 0 first. On success S2LIM is set.
-bool validateSwitches(Settings& settings);
+// The validated settings: none for no stem, cycles outside 1..999, a negative seed position,
+// or a resolution outside 0.0001..20. In compare mode the seed position is set to 0 first.
+// The largest s^2 is set from the resolution.
+std::optional<Settings> validateSwitches(Settings settings);
 
 }  // namespace mirtane

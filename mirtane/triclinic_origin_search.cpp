@@ -89,27 +89,28 @@ float squareSum(float f, int64_t a, int64_t b) { return f * static_cast<float>(a
 
 // Fills the reflection terms and the normal sums; false when the weight sum is below 0.1 or a
 // normal matrix is singular.
-bool setUp(const OriginSearchInput& in, bool mapCorrelation, Setup& s) {
+bool setUp(const SetOnReference& in, bool mapCorrelation, Setup& s) {
   const int32_t n = in.usable(mapCorrelation);
   s.all.reserve(static_cast<size_t>(n));
   suite::Words<24>& B = s.B;
   for (int32_t i = 0; i < n; ++i) {
-    if (!validReflection(in.PT[i], in.PA[i])) continue;
-    const int64_t h = in.IH[i], k = in.IK[i], l = in.IL[i];
-    const float f = in.FA[i];
-    const float e = mapCorrelation ? in.ET[i] * in.ET[i] : 0.0f;
-    s.all.add(in.IH[i], in.IK[i], in.IL[i], in.PT[i], in.PA[i], f, e);
+    if (!in.takesPart(static_cast<size_t>(i))) continue;
+    const int64_t h = in.h[i], k = in.k[i], l = in.l[i];
+    const float f = in.weight[i];
+    const float e = mapCorrelation ? in.e[i] * in.e[i] : 0.0f;
+    const float pt = in.referencePhase[i], pa = in.setPhase[i];
+    s.all.add(in.h[i], in.k[i], in.l[i], pt, pa, f, e);
     if (mapCorrelation) s.e2Sum += e;
     B(17) += f;
     B(7) += squareSum(f, h, h), B(8) += squareSum(f, h, k), B(4) += squareSum(f, h, l);
     B(9) += squareSum(f, k, k), B(5) += squareSum(f, k, l), B(6) += squareSum(f, l, l);
     if (h == 0) {
-      s.zone.add(in.IH[i], in.IK[i], in.IL[i], in.PT[i], in.PA[i], f, e);
+      s.zone.add(in.h[i], in.k[i], in.l[i], pt, pa, f, e);
       B(1) += squareSum(f, k, k), B(2) += squareSum(f, k, l), B(3) += squareSum(f, l, l);
       s.Kmax = std::max(s.Kmax, magnitude(k));
       s.Lmax = std::max(s.Lmax, magnitude(l));
     }
-    if (h == 1 || h == -1) s.unit.add(in.IH[i], in.IK[i], in.IL[i], in.PT[i], in.PA[i], f, e);
+    if (h == 1 || h == -1) s.unit.add(in.h[i], in.k[i], in.l[i], pt, pa, f, e);
   }
   if (!(B(17) >= kLeastWeight) || !std::isfinite(B(17))) return false;
   const float det2 = B(1) * B(3) - B(2) * B(2);
@@ -315,12 +316,12 @@ int64_t triclinicTrialCount(int32_t Kmax, int32_t Lmax) {
   return count >= 1.0f ? static_cast<int64_t>(std::min(count, 4.0e18f)) : 1;
 }
 
-bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSearchResult& D,
+bool triclinicSearch(const SetOnReference& in, bool mapCorrelation, OriginShift& D,
                      TriclinicWork* work, int32_t lanes) {
   try {
     Setup s;
     if (!setUp(in, mapCorrelation, s)) {
-      D(1) = kNoShift;
+      D.meanDifference = kNoShift;
       return true;
     }
     const int64_t trials = triclinicTrialCount(s.Kmax, s.Lmax);
@@ -342,11 +343,11 @@ bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSea
       for (int lane = 0; lane < b.count; ++lane) {
         if (!(b.m[lane] < best)) continue;
         best = b.m[lane];
-        D(2) = b.x[lane], D(3) = b.y[lane], D(4) = b.z[lane];
-        D(5) = mapCorrelation ? mapCorrelationOf(s, b.x[lane], b.y[lane], b.z[lane]) : -1.0f;
+        D.shift = {b.x[lane], b.y[lane], b.z[lane]};
+        D.mapCorrelation = mapCorrelation ? mapCorrelationOf(s, b.x[lane], b.y[lane], b.z[lane]) : -1.0f;
       }
     }
-    D(1) = best;
+    D.meanDifference = best;
     if (work != nullptr) *work = TriclinicWork{trials, terms};
   } catch (const std::bad_alloc&) {
     return false;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mirtane/origin_search_input.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/origin_shift.hpp"
+#include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {
 
@@ -28,13 +28,13 @@ struct TriclinicWork {
   int64_t terms = 0;
 };
 
-// The triclinic branch of sxos (and with mapCorrelation of sxoscc): D(1) the best weighted mean
-// phase difference over all trials and D(2..5) its shift and map correlation (-1 without);
-// D(1) = 9.0e9 and nothing else written when the weight sum is below 0.1 or the normal
-// matrices are singular. D(6) is never written. Returns false only when its work storage
+// The triclinic branch of sxos (and with mapCorrelation of sxoscc): the best weighted mean
+// phase difference over all trials with its shift and map correlation (-1 without); kNoShift
+// and nothing else written when the weight sum is below 0.1 or the normal matrices are
+// singular. The margin is never written. Returns false only when its work storage
 // cannot be had; `work`, when given, receives the counts. The trials run in blocks of `lanes`
 // (8, or 16 where the processor has 512-bit vectors, the default); the result is the same.
-bool triclinicSearch(const OriginSearchInput& in, bool mapCorrelation, OriginSearchResult& D,
+bool triclinicSearch(const SetOnReference& in, bool mapCorrelation, OriginShift& D,
                      TriclinicWork* work = nullptr, int32_t lanes = 16);
 
 }  // namespace mirtane

@@ -46,6 +46,14 @@ TEST(MirtaneClusterCycles, CombSortLeavesPositionsBeforeTheFirstAlone) {
   EXPECT_EQ(values(IN), (std::vector<int32_t>{1, 2, 5, 4, 3}));
 }
 
+// The start of a run with the seed position and number of cycles given.
+RunStart runWith(int32_t seedPosition, int32_t cycles) {
+  RunStart start;
+  start.settings.seedPosition = seedPosition;
+  start.settings.cycles = cycles;
+  return start;
+}
+
 // A run with NF sets of n reflections in P 21 21 21, figures of merit 0.5, phases 0.
 void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
   std::string KR = suite::padded("P 21 21 21", 80);
@@ -54,10 +62,10 @@ void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
   run.LY = LY;
   run.MO = MO;
   run.NF = NF;
-  run.stats = PhaseSetStats(NF);
+  run.sets = PhaseSets(NF);
   for (int32_t J = 1; J <= NF; ++J) {
-    run.stats.IN(J) = J;
-    run.stats.kp(J) = "set" + std::to_string(J) + ".phs";
+    run.sets.order(J) = J;
+    run.sets.set(J).fileLine = "set" + std::to_string(J) + ".phs";
   }
   for (int32_t i = 0; i < n; ++i) {
     run.ref.IH.push_back(1 + i % 7);
@@ -72,20 +80,19 @@ void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
 }
 
 TEST(MirtaneClusterCycles, SeedOrderByCorrelation) {
-  mirtane::Run run;
+  mirtane::Run run(runWith(2, 3));
   fillSets(run, 3, 4);
-  run.stats.CC(1) = 10.0f;
-  run.stats.CC(2) = 30.0f;
-  run.stats.CC(3) = 20.0f;
+  run.sets.set(1).listingCorrelation = 10.0f;
+  run.sets.set(2).listingCorrelation = 30.0f;
+  run.sets.set(3).listingCorrelation = 20.0f;
   for (int32_t i = 0; i < 4; ++i) run.table.columnF(3)[i] = 33.0f + static_cast<float>(i);
-  run.settings.NSEED = 2;
   pkseed(run);
-  EXPECT_EQ(values(run.stats.IN), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(values(run.sets.order), (std::vector<int32_t>{2, 3, 1}));
   EXPECT_EQ(run.ref.PT, (std::vector<float>{33.0f, 34.0f, 35.0f, 36.0f}));
 }
 
 TEST(MirtaneClusterCycles, ShiftRestoresPhasesMovedToAnotherOrigin) {
-  mirtane::Run run;
+  mirtane::Run run(runWith(0, 3));
   fillSets(run, 1, 100);
   std::mt19937 random(5);
   const float x = 0.25f, y = -1.5f, z = 0.125f;
@@ -114,16 +121,14 @@ TEST(MirtaneClusterCycles, ClusterFigureOfMeritByPosition) {
   const Case cases[] = {{2, 0, std::sqrt(0.5f)}, {4, 3, 0.5f}, {1, 0, 0.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.NF);
-    mirtane::Run run;
+    mirtane::Run run(runWith(c.NSEED, 1));
     fillSets(run, c.NF, 40);
     std::string printed;
     run.out = suite::Printer(&printed);
     for (size_t i = 0; i < run.table.F.size(); ++i) run.table.F[i] = static_cast<float>((i % 40) * 7 + 1);
-    run.settings.NSEED = c.NSEED;
-    run.settings.NCYC = 1;
-    pkseed(run);
+    const CycleState start = pkseed(run);
     if (c.NSEED == 0) std::copy_n(run.table.columnF(1), 40, run.ref.PT.begin());
-    clustr(run);
+    clustr(run, start);
     for (size_t i = 0; i < 40; ++i) {
       EXPECT_NEAR(run.set.WA[i], c.fom, 1e-5f);
       EXPECT_NEAR(run.set.PA[i], static_cast<float>(i * 7 + 1), 1e-3f);

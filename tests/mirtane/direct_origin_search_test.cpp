@@ -107,17 +107,17 @@ TEST(PermittedShifts, ImproperOperatorOrUnreadableOperatorsGiveNoShift) {
   EXPECT_FALSE(permittedShifts(c.LY, c.A).usable);
   std::mt19937 rng(5);
   const PhaseData d = reflections('P', 3, 3, rng);
-  const OriginSearchResult D = runSxos(c, d);
-  const OriginSearchResult S = sentinelResult();
-  EXPECT_EQ(D(1), kNoShift);
-  for (int i = 2; i <= 11; ++i) EXPECT_EQ(D(i), S(i)) << i;
+  const OriginShift D = runSxos(c, d);
+  const OriginShift S = sentinelResult();
+  EXPECT_EQ(D.meanDifference, kNoShift);
+  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
 
   for (int32_t LY : {-1, 0, 20, 34, 597}) {
     SCOPED_TRACE(LY);
     Crystal p1 = crystal("P 1");
     p1.LY = LY;
     EXPECT_FALSE(permittedShifts(p1.LY, p1.A).usable);
-    EXPECT_EQ(runSxos(p1, d)(1), kNoShift);
+    EXPECT_EQ(runSxos(p1, d).meanDifference, kNoShift);
   }
 }
 
@@ -138,14 +138,14 @@ TEST(DirectOriginSearch, RecoversEveryPermittedShiftInEveryBranch) {
       const Shift applied = plus(permitted, polarPart(g.P, 0.2371));
       SCOPED_TRACE("applied " + text(applied));
       shiftSet(d, applied, 0.0, rng);
-      OriginSearchResult D = runSxos(c, d);
-      EXPECT_LT(D(1), 0.05f);
-      EXPECT_EQ(D(5), -1.0f);
+      OriginShift D = runSxos(c, d);
+      EXPECT_LT(D.meanDifference, 0.05f);
+      EXPECT_EQ(D.mapCorrelation, -1.0f);
       EXPECT_TRUE(equivalent(shiftOf(D), applied, g.lattice, 1e-3)) << text(shiftOf(D));
 
       shiftSet(d, applied, sigma, rng);
       D = runSxos(c, d);
-      EXPECT_NEAR(D(1), meanNoise, 1.5);
+      EXPECT_NEAR(D.meanDifference, meanNoise, 1.5);
       EXPECT_TRUE(equivalent(shiftOf(D), applied, g.lattice, 0.01)) << text(shiftOf(D));
     }
   }
@@ -158,13 +158,13 @@ TEST(DirectOriginSearch, QuarterShiftRestoresTheReference) {
   PhaseData d = reflections('F', 7, 7, rng);
   for (size_t i = 0; i < d.PA.size(); ++i)
     d.PA[i] = wrapDegrees(d.PT[i] + 90.0 * (d.IH[i] + d.IK[i] + d.IL[i]));
-  const OriginSearchResult D = runSxos(c, d);
-  EXPECT_LT(D(1), 1e-3f);
-  EXPECT_EQ(D(2), 0.75f);
-  EXPECT_EQ(D(3), 0.75f);
-  EXPECT_EQ(D(4), 0.75f);
+  const OriginShift D = runSxos(c, d);
+  EXPECT_LT(D.meanDifference, 1e-3f);
+  EXPECT_EQ(D.shift[0], 0.75f);
+  EXPECT_EQ(D.shift[1], 0.75f);
+  EXPECT_EQ(D.shift[2], 0.75f);
   for (size_t i = 0; i < d.PA.size(); ++i) {
-    const double restored = d.PA[i] + 360.0 * (d.IH[i] * D(2) + d.IK[i] * D(3) + d.IL[i] * D(4));
+    const double restored = d.PA[i] + 360.0 * (d.IH[i] * D.shift[0] + d.IK[i] * D.shift[1] + d.IL[i] * D.shift[2]);
     const double off = std::remainder(restored - d.PT[i], 360.0);
     EXPECT_NEAR(off, 0.0, 1e-3) << d.IH[i] << " " << d.IK[i] << " " << d.IL[i];
   }
@@ -176,12 +176,12 @@ TEST(DirectOriginSearch, IdenticalSetsGiveZeroAtTheOrigin) {
   const Crystal c = crystal("P 21 21 21");
   std::mt19937 rng(1);
   const PhaseData d = reflections('P', 6, 6, rng);
-  const OriginSearchResult D = runSxos(c, d);
-  EXPECT_EQ(D(1), 0.0f);
-  EXPECT_EQ(D(2), 0.0f);
-  EXPECT_EQ(D(3), 0.0f);
-  EXPECT_EQ(D(4), 0.0f);
-  EXPECT_EQ(D(5), -1.0f);
+  const OriginShift D = runSxos(c, d);
+  EXPECT_EQ(D.meanDifference, 0.0f);
+  EXPECT_EQ(D.shift[0], 0.0f);
+  EXPECT_EQ(D.shift[1], 0.0f);
+  EXPECT_EQ(D.shift[2], 0.0f);
+  EXPECT_EQ(D.mapCorrelation, -1.0f);
 }
 
 TEST(DirectOriginSearch, TieKeepsTheEarlierShiftWithZeroMargin) {
@@ -193,10 +193,10 @@ TEST(DirectOriginSearch, TieKeepsTheEarlierShiftWithZeroMargin) {
     if (all.IL[static_cast<size_t>(i)] % 2 == 0)
       d.add(all.IH[i], all.IK[i], all.IL[i], all.ET[i], all.PA[i], all.PT[i], all.FA[i]);
   shiftSet(d, {0, 0, hf}, 0.0, rng);
-  const OriginSearchResult D = runSxos(c, d);
-  EXPECT_LT(D(1), 1e-3f);
-  EXPECT_EQ(D(4), 0.0f);
-  EXPECT_EQ(D(6), 0.0f);
+  const OriginShift D = runSxos(c, d);
+  EXPECT_LT(D.meanDifference, 1e-3f);
+  EXPECT_EQ(D.shift[2], 0.0f);
+  EXPECT_EQ(D.margin, 0.0f);
 }
 
 TEST(DirectOriginSearch, NinetyDegreesOrMoreIsNoShift) {
@@ -204,7 +204,7 @@ TEST(DirectOriginSearch, NinetyDegreesOrMoreIsNoShift) {
   const Crystal c = crystal("P 21 21 21");
   struct Case {
     bool allFlipped;
-    float margin;  // D(6) = second - 90
+    float margin;  // D.margin = second - 90
   };
   for (const Case& k : {Case{true, 90.0f}, Case{false, 0.0f}}) {
     SCOPED_TRACE(k.allFlipped);
@@ -214,11 +214,11 @@ TEST(DirectOriginSearch, NinetyDegreesOrMoreIsNoShift) {
         d.add(h, 2, l, 1.0f, 200.0f, 20.0f, 1.0f);
         d.add(h, 4, l, 1.0f, k.allFlipped ? 200.0f : 20.0f, 20.0f, 1.0f);
       }
-    const OriginSearchResult D = runSxos(c, d);
-    const OriginSearchResult S = sentinelResult();
-    EXPECT_EQ(D(1), kNoShift);
-    EXPECT_EQ(D(6), k.margin);
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(D(i), S(i)) << i;
+    const OriginShift D = runSxos(c, d);
+    const OriginShift S = sentinelResult();
+    EXPECT_EQ(D.meanDifference, kNoShift);
+    EXPECT_EQ(D.margin, k.margin);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
   }
 }
 
@@ -243,9 +243,9 @@ TEST(DirectOriginSearch, SecondBestIsTheNearestWrongShift) {
     }
     second = std::min(second, 180.0 * flipped / weightSum);
   }
-  const OriginSearchResult D = runSxos(c, d);
-  EXPECT_LT(D(1), 1e-3f);
-  EXPECT_NEAR(D(6), second, 0.01);
+  const OriginShift D = runSxos(c, d);
+  EXPECT_LT(D.meanDifference, 1e-3f);
+  EXPECT_NEAR(D.margin, second, 0.01);
 }
 
 // --- polar least squares ---------------------------------------------------------------------------
@@ -260,13 +260,13 @@ TEST(DirectOriginSearch, PolarLeastSquaresRefinesBeyondTheStartValue) {
   shiftSet(d, applied, 0.0, rng);
   for (size_t i = 0; i < d.IK.size(); ++i)
     if (std::abs(d.IK[i]) == 1) d.PA[i] = wrapDegrees(d.PA[i] + 25.0);
-  const OriginSearchResult D = runSxos(c, d);
-  EXPECT_EQ(D(2), 0.5f);
-  EXPECT_NEAR(D(3), 0.1234, 2e-4);
-  EXPECT_EQ(D(4), 0.0f);
+  const OriginShift D = runSxos(c, d);
+  EXPECT_EQ(D.shift[0], 0.5f);
+  EXPECT_NEAR(D.shift[1], 0.1234, 2e-4);
+  EXPECT_EQ(D.shift[2], 0.0f);
   // The other three shifts fit random phases: the margin is written and large.
-  EXPECT_GT(D(6), 30.0f);
-  EXPECT_LT(D(6), 120.0f);
+  EXPECT_GT(D.margin, 30.0f);
+  EXPECT_LT(D.margin, 120.0f);
 }
 
 TEST(DirectOriginSearch, PolarBranchEndsEarlyWhenTheShiftCannotBeFixed) {
@@ -287,10 +287,10 @@ TEST(DirectOriginSearch, PolarBranchEndsEarlyWhenTheShiftCannotBeFixed) {
   for (int32_t k : weak.IK) unitCount += std::abs(k) == 1;
   ASSERT_EQ(unitCount, 1);
   for (const PhaseData* d : {&noUnit, &weak}) {
-    const OriginSearchResult D = runSxos(c, *d);
-    const OriginSearchResult S = sentinelResult();
-    EXPECT_EQ(D(1), kNoShift);
-    for (int i = 2; i <= 11; ++i) EXPECT_EQ(D(i), S(i)) << i;
+    const OriginShift D = runSxos(c, *d);
+    const OriginShift S = sentinelResult();
+    EXPECT_EQ(D.meanDifference, kNoShift);
+    for (size_t i = 1; i < 6; ++i) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
   }
 }
 
@@ -314,8 +314,8 @@ TEST(DirectOriginSearch, AbsentPhasesTakeNoPart) {
       if (p > 2) kept.add(d.IH[u], d.IK[u], d.IL[u], d.ET[u], d.PA[u], d.PT[u], d.FA[u]);
     }
     for (bool cc : {false, true}) {
-      const OriginSearchResult D = runSxos(c, d, cc), K = runSxos(c, kept, cc);
-      for (int i = 1; i <= 11; ++i) EXPECT_EQ(D(i), K(i)) << i << (cc ? " cc" : "");
+      const OriginShift D = runSxos(c, d, cc), K = runSxos(c, kept, cc);
+      EXPECT_EQ(fieldsOf(D), fieldsOf(K)) << (cc ? " cc" : "");
     }
   }
 }
@@ -328,10 +328,10 @@ TEST(DirectOriginSearch, ZeroWeightsGiveNoShift) {
     PhaseData d = reflections('P', 4, 4, rng);
     for (float& f : d.FA) f = 0.0f;
     for (bool cc : {false, true}) {
-      const OriginSearchResult D = runSxos(c, d, cc);
-      const OriginSearchResult S = sentinelResult();
-      EXPECT_EQ(D(1), kNoShift);
-      for (int i = 2; i <= 6; ++i) EXPECT_EQ(D(i), S(i)) << i;
+      const OriginShift D = runSxos(c, d, cc);
+      const OriginShift S = sentinelResult();
+      EXPECT_EQ(D.meanDifference, kNoShift);
+      for (size_t i = 1; i < 6; ++i) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
     }
   }
 }
@@ -339,7 +339,7 @@ TEST(DirectOriginSearch, ZeroWeightsGiveNoShift) {
 TEST(DirectOriginSearch, EmptyListGivesNoShift) {
   for (const char* symbol : {"P 21 21 21", "P 41", "P 1"}) {
     const Crystal c = crystal(symbol);
-    EXPECT_EQ(runSxos(c, PhaseData{})(1), kNoShift) << symbol;
+    EXPECT_EQ(runSxos(c, PhaseData{}).meanDifference, kNoShift) << symbol;
   }
 }
 
@@ -351,15 +351,15 @@ TEST(DirectOriginSearchWithMapCorrelation, IdenticalSetsCorrelateFully) {
     const Crystal c = crystal(g.symbol, g.beta, g.gamma);
     std::mt19937 rng(10);
     const PhaseData d = reflections(g.lattice, 5, 5, rng);
-    const OriginSearchResult D = runSxos(c, d, true);
+    const OriginShift D = runSxos(c, d, true);
     if (g.P == kTriclinic) {
-      EXPECT_NEAR(D(5), 100.0f, 1e-2f);
+      EXPECT_NEAR(D.mapCorrelation, 100.0f, 1e-2f);
     } else {
-      EXPECT_EQ(D(5), 100.0f);
+      EXPECT_EQ(D.mapCorrelation, 100.0f);
     }
-    // Everything but D(5) is what sxos gives.
-    const OriginSearchResult S = runSxos(c, d, false);
-    for (int i : {1, 2, 3, 4, 6}) EXPECT_EQ(D(i), S(i)) << i;
+    // Everything but the map correlation is what sxos gives.
+    const OriginShift S = runSxos(c, d, false);
+    for (size_t i : {0, 1, 2, 3, 5}) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
   }
 }
 
@@ -378,7 +378,7 @@ TEST(DirectOriginSearchWithMapCorrelation, NoiseLowersTheCorrelationByItsCosine)
     std::mt19937 rng(11);
     PhaseData d = reflections('P', 6, 6, rng);
     shiftSet(d, k.applied, sigma, rng);
-    EXPECT_NEAR(runSxos(c, d, true)(5), expected, 1.5);
+    EXPECT_NEAR(runSxos(c, d, true).mapCorrelation, expected, 1.5);
   }
 }
 

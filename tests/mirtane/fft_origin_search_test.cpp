@@ -14,6 +14,7 @@
 #include "foundation/parallel.hpp"
 #include "foundation/slab.hpp"
 #include "foundation/space_group.hpp"
+#include "mirtane/origin_search_data.hpp"
 
 namespace mirtane {
 namespace {
@@ -84,6 +85,10 @@ struct Data {
   std::vector<int32_t> IH, IK, IL;
   std::vector<float> ET, PT, PA, FA;
   int32_t NREF() const { return static_cast<int32_t>(IH.size()); }
+  SetOnReference set() const {
+    return {.count = NREF(), .h = IH, .k = IK, .l = IL, .referencePhase = PT, .setPhase = PA,
+            .weight = FA, .e = ET};
+  }
 };
 
 // Every reflection with |h|, |k|, |l| <= box and h^2 + k^2 + l^2 <= radius2 that is its own
@@ -181,17 +186,18 @@ double meanDifference(const Data& d, const Shift& t) {
   return S / W;
 }
 
-Shift returnedShift(const OriginSearchResult& D) { return {D(2), D(3), D(4)}; }
+Shift returnedShift(const OriginShift& D) { return {D.shift[0], D.shift[1], D.shift[2]}; }
 
 FftGrid gridFor(const Group& g, const Data& d) {
   return setfft(g.A, g.LY, d.NREF(), d.IH, d.IK, d.IL);
 }
 
 FftSearchStatus runSearch(FftSearchKind kind, FftSearchState& state, const FftGrid& grid,
-                          const Group& g, int32_t MO, const Data& d, OriginSearchResult& D) {
-  if (kind == FftSearchKind::plain)
-    return sxosfft(state, grid, g.A, d.NREF(), g.LY, MO, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
-  return sxosfftcc(state, grid, g.A, d.NREF(), g.LY, MO, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
+                          const Group& g, int32_t MO, const Data& d, OriginShift& D) {
+  const FftSearchOutcome outcome =
+      (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, g.A, g.LY, MO, d.set());
+  D = outcome.result;
+  return outcome.status;
 }
 
 // ---- setfft ----
@@ -255,8 +261,6 @@ TEST(Setfft, GridFollowsTheSlabOfTheGroupAndThreePointsPerIndex) {
     EXPECT_NEAR(grid.ZHI, c.zhi, 1e-5);
     EXPECT_EQ(grid.NZ, std::lround(3.0 * (c.zhi - c.zlo) * lmax) + 1);
     EXPECT_EQ(grid.NXY2, 2 * grid.NX * grid.NY);
-    EXPECT_EQ(grid.NTOT, grid.NZ * grid.NXY2);
-    EXPECT_EQ(grid.NX2, 2 * grid.NX);
   }
 }
 
@@ -325,7 +329,7 @@ TEST(FftOriginSearch, RecoversAPermittedShiftInEveryClass) {
     const FftGrid grid = gridFor(g, d);
     for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
       FftSearchState state;
-      OriginSearchResult D;
+      OriginShift D;
       ASSERT_EQ(runSearch(kind, state, grid, g, g.MO, d, D), FftSearchStatus::searched);
       const Shift t = returnedShift(D);
       for (double component : t) {
@@ -335,19 +339,19 @@ TEST(FftOriginSearch, RecoversAPermittedShiftInEveryClass) {
       // The returned shift moves every phase as the applied one does.
       EXPECT_LT(largestResidual(d, t, c.shift), c.map ? 0.04 : 1e-4)
           << t[0] << " " << t[1] << " " << t[2];
-      EXPECT_LT(D(1), c.map ? 4.0f : 0.01f);
-      EXPECT_NEAR(D(1), meanDifference(d, t), 0.01);
-      EXPECT_EQ(D(2), state.TS(1));
-      EXPECT_EQ(D(3), state.TS(2));
-      EXPECT_EQ(D(4), state.TS(3));
+      EXPECT_LT(D.meanDifference, c.map ? 4.0f : 0.01f);
+      EXPECT_NEAR(D.meanDifference, meanDifference(d, t), 0.01);
+      EXPECT_EQ(D.shift[0], state.TS(1));
+      EXPECT_EQ(D.shift[1], state.TS(2));
+      EXPECT_EQ(D.shift[2], state.TS(3));
       if (kind == FftSearchKind::plain)
-        EXPECT_EQ(D(5), -1.0f);
+        EXPECT_EQ(D.mapCorrelation, -1.0f);
       else
-        EXPECT_GT(D(5), c.map ? 99.5f : 99.99f);
+        EXPECT_GT(D.mapCorrelation, c.map ? 99.5f : 99.99f);
       // The next best candidate lies well above, except in I 1, whose map repeats at
       // (1/2, 1/2, 1/2) with an equivalent peak.
       if (c.symbol != "I 1") {
-        EXPECT_GT(D(6), 20.0f);
+        EXPECT_GT(D.margin, 20.0f);
       }
     }
   }
@@ -367,12 +371,11 @@ TEST(FftOriginSearch, ReturnedComponentsAreReducedToTheHalfOpenUnitRange) {
   Data d = reflections(g, 8, 64, 3);
   shiftSet(d, {2.0 / 3.0, 1.0 / 3.0, 0.2});
   FftSearchState state;
-  OriginSearchResult D;
-  sxosfft(state, gridFor(g, d), g.A, d.NREF(), g.LY, g.MO, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA,
-          d.FA, D);
-  EXPECT_EQ(D(2), reducedShift(0.6666666f));
-  EXPECT_EQ(D(3), reducedShift(0.3333334f));
-  EXPECT_NEAR(D(4), 0.2, 0.01);
+  OriginShift D;
+  D = sxosfft(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
+  EXPECT_EQ(D.shift[0], reducedShift(0.6666666f));
+  EXPECT_EQ(D.shift[1], reducedShift(0.3333334f));
+  EXPECT_NEAR(D.shift[2], 0.2, 0.01);
 }
 
 TEST(FftOriginSearch, IdenticalSetsGiveAMapCorrelationOf100) {
@@ -381,11 +384,10 @@ TEST(FftOriginSearch, IdenticalSetsGiveAMapCorrelationOf100) {
     const Group g = decode(symbol);
     const Data d = reflections(g, 8, 64, 4);
     FftSearchState state;
-    OriginSearchResult D;
-    sxosfftcc(state, gridFor(g, d), g.A, d.NREF(), g.LY, g.MO, d.IH, d.IK, d.IL, d.ET, d.PT,
-              d.PA, d.FA, D);
-    EXPECT_NEAR(D(5), 100.0f, 1e-3);
-    EXPECT_NEAR(D(1), 0.0f, 1e-3);
+    OriginShift D;
+    D = sxosfftcc(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
+    EXPECT_NEAR(D.mapCorrelation, 100.0f, 1e-3);
+    EXPECT_NEAR(D.meanDifference, 0.0f, 1e-3);
     EXPECT_LT(largestResidual(d, returnedShift(D), {0, 0, 0}), 1e-4);
   }
 }
@@ -398,15 +400,15 @@ TEST(FftOriginSearch, KeptShiftReturnsWhenNoCandidateQualifies) {
   const FftGrid grid = gridFor(g, d);
   for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
     FftSearchState state;
-    OriginSearchResult D;
+    OriginShift D;
     // First call of a run, nothing qualifies: the shift is (0, 0, 0).
     Data opposite = d;
     for (float& p : opposite.PA) p = std::fmod(p + 180.0f, 360.0f);
     runSearch(kind, state, grid, g, 0, opposite, D);
     EXPECT_EQ(returnedShift(D), (Shift{0, 0, 0}));
-    EXPECT_NEAR(D(1), 180.0f, 1e-3);
-    EXPECT_NEAR(D(6), 90.0f, 1e-3);  // second = 180, best stays 90
-    EXPECT_EQ(D(5), kind == FftSearchKind::plain ? -1.0f : 0.0f);
+    EXPECT_NEAR(D.meanDifference, 180.0f, 1e-3);
+    EXPECT_NEAR(D.margin, 90.0f, 1e-3);  // second = 180, best stays 90
+    EXPECT_EQ(D.mapCorrelation, kind == FftSearchKind::plain ? -1.0f : 0.0f);
 
     // A set at (0.5, 0, 0.5) sets the kept shift.
     Data shifted = d;
@@ -418,8 +420,8 @@ TEST(FftOriginSearch, KeptShiftReturnsWhenNoCandidateQualifies) {
     // the mean difference at that shift.
     runSearch(kind, state, grid, g, 0, opposite, D);
     EXPECT_EQ(returnedShift(D), (Shift{0.5, 0.0, 0.5}));
-    EXPECT_NEAR(D(1), meanDifference(opposite, {0.5, 0.0, 0.5}), 0.01);
-    EXPECT_EQ(D(5), kind == FftSearchKind::plain ? -1.0f : 0.0f);
+    EXPECT_NEAR(D.meanDifference, meanDifference(opposite, {0.5, 0.0, 0.5}), 0.01);
+    EXPECT_EQ(D.mapCorrelation, kind == FftSearchKind::plain ? -1.0f : 0.0f);
     EXPECT_EQ(state.TS(1), 0.5f);
     EXPECT_EQ(state.TS(3), 0.5f);
   }
@@ -432,12 +434,12 @@ TEST(FftOriginSearch, SingleCandidateAndTiesSetTheMargin) {
   d.PA = d.PT;
   const FftGrid grid = gridFor(g, d);
   FftSearchState state;
-  OriginSearchResult D;
-  // MO = 0, every phase 30 degrees off: D(6) = 90 - 30.
+  OriginShift D;
+  // MO = 0, every phase 30 degrees off: D.margin = 90 - 30.
   for (float& p : d.PA) p = std::fmod(p + 30.0f, 360.0f);
-  sxosfft(state, grid, g.A, d.NREF(), g.LY, 0, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
-  EXPECT_FLOAT_EQ(D(1), 30.0f);
-  EXPECT_FLOAT_EQ(D(6), 60.0f);
+  D = sxosfft(state, grid, g.A, g.LY, 0, d.set()).result;
+  EXPECT_FLOAT_EQ(D.meanDifference, 30.0f);
+  EXPECT_FLOAT_EQ(D.margin, 60.0f);
 
   // Only reflections with even l: (0, 0, 0) and (0, 0, 0.5) score alike and the later wins.
   Data even;
@@ -451,10 +453,9 @@ TEST(FftOriginSearch, SingleCandidateAndTiesSetTheMargin) {
     even.FA.push_back(d.FA[i]);
   }
   even.PA = even.PT;
-  sxosfft(state, grid, g.A, even.NREF(), g.LY, g.MO, even.IH, even.IK, even.IL, even.ET, even.PT,
-          even.PA, even.FA, D);
+  D = sxosfft(state, grid, g.A, g.LY, g.MO, even.set()).result;
   EXPECT_EQ(returnedShift(D), (Shift{0.0, 0.0, 0.5}));
-  EXPECT_EQ(D(6), 0.0f);
+  EXPECT_EQ(D.margin, 0.0f);
 }
 
 TEST(FftOriginSearch, AbsentPhasesAndEValuesTakeNoPart) {
@@ -472,11 +473,10 @@ TEST(FftOriginSearch, AbsentPhasesAndEValuesTakeNoPart) {
       if (i % 9 == 6) d.ET[i] = -999.0f;
     }
     FftSearchState state;
-    OriginSearchResult D;
-    sxosfft(state, gridFor(g, d), g.A, d.NREF(), g.LY, g.MO, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA,
-            d.FA, D);
+    OriginShift D;
+    D = sxosfft(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
     EXPECT_LT(largestResidual(d, returnedShift(D), s), 0.15);
-    EXPECT_LT(D(1), 12.0f);
+    EXPECT_LT(D.meanDifference, 12.0f);
   }
 }
 
@@ -493,12 +493,12 @@ TEST(FftOriginSearch, NoWeightGivesTheNoShiftValueAndNeverNaN) {
       for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
         FftSearchState state;
         state.TS(1) = 0.25f;
-        OriginSearchResult D;
+        OriginShift D;
         EXPECT_EQ(runSearch(kind, state, grid, g, g.MO, *d, D), FftSearchStatus::searched);
-        EXPECT_EQ(D(1), kNoShift);
+        EXPECT_EQ(D.meanDifference, kNoShift);
         EXPECT_EQ(returnedShift(D), (Shift{0.25, 0.0, 0.0}));
-        for (int i = 1; i <= 11; ++i) EXPECT_FALSE(std::isnan(D(i))) << i;
-        EXPECT_EQ(D(6), 110.0f);  // no candidate: second 200 - best 90
+        for (float field : testdata::fieldsOf(D)) EXPECT_FALSE(std::isnan(field));
+        EXPECT_EQ(D.margin, 110.0f);  // no candidate: second 200 - best 90
       }
     }
     // A weight that is not a number spoils every sum it enters, yet yields no shift and no
@@ -506,11 +506,10 @@ TEST(FftOriginSearch, NoWeightGivesTheNoShiftValueAndNeverNaN) {
     Data spoilt = base;
     spoilt.FA[0] = std::nanf("");
     FftSearchState state;
-    OriginSearchResult D;
-    sxosfftcc(state, grid, g.A, spoilt.NREF(), g.LY, g.MO, spoilt.IH, spoilt.IK, spoilt.IL,
-              spoilt.ET, spoilt.PT, spoilt.PA, spoilt.FA, D);
-    EXPECT_EQ(D(1), kNoShift);
-    for (int i = 2; i <= 6; ++i) EXPECT_FALSE(std::isnan(D(i))) << i;
+    OriginShift D;
+    D = sxosfftcc(state, grid, g.A, g.LY, g.MO, spoilt.set()).result;
+    EXPECT_EQ(D.meanDifference, kNoShift);
+    for (size_t i = 1; i < 6; ++i) EXPECT_FALSE(std::isnan(testdata::fieldsOf(D)[i])) << i;
   }
 }
 
@@ -527,13 +526,13 @@ TEST(FftOriginSearch, StorageThatCannotBeHadGivesTheResultAtTheKeptShift) {
       for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
         FftSearchState state;
         state.TS(1) = 0.5f;
-        OriginSearchResult D;
+        OriginShift D;
         EXPECT_EQ(runSearch(kind, state, *grid, *g, g->MO, d, D),
                   FftSearchStatus::noWorkStorage);
         EXPECT_EQ(returnedShift(D), (Shift{0.5, 0.0, 0.0}));
-        EXPECT_NEAR(D(1), meanDifference(d, {0.5, 0.0, 0.0}), 0.01);
-        EXPECT_EQ(D(5), kind == FftSearchKind::plain ? -1.0f : 0.0f);
-        EXPECT_EQ(D(6), 0.0f);
+        EXPECT_NEAR(D.meanDifference, meanDifference(d, {0.5, 0.0, 0.0}), 0.01);
+        EXPECT_EQ(D.mapCorrelation, kind == FftSearchKind::plain ? -1.0f : 0.0f);
+        EXPECT_EQ(D.margin, 0.0f);
       }
     }
   }
@@ -558,12 +557,15 @@ TEST(FftOriginSearch, HostileInputsEndWithoutFault) {
     for (const FftGrid& gr : grids) {
       for (int32_t LY : {g->LY, -1, 0, 100000}) {
         FftSearchState state;
-        OriginSearchResult D;
-        const FftSearchStatus status = sxosfftcc(state, gr, g->A, d.NREF() + 5, LY, g->MO, d.IH,
-                                                 d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
+        OriginShift D;
+        SetOnReference longer = d.set();
+        longer.count += 5;
+        const FftSearchOutcome outcome = sxosfftcc(state, gr, g->A, LY, g->MO, longer);
+        const FftSearchStatus status = outcome.status;
+        D = outcome.result;
         EXPECT_TRUE(status == FftSearchStatus::searched ||
                     status == FftSearchStatus::noWorkStorage);
-        for (int i = 1; i <= 6; ++i) EXPECT_FALSE(std::isnan(D(i))) << i;
+        for (float field : testdata::fieldsOf(D)) EXPECT_FALSE(std::isnan(field));
       }
     }
   }
@@ -628,8 +630,7 @@ TEST(MapCandidates, ManyMapPeaksLeaveAtMostTwentyCandidates) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> phase(0.0f, 360.0f);
   for (float& p : d.PA) p = phase(rng);
-  const FftScan scan = scanOriginShifts(FftSearchKind::plain, gridFor(g, d), g.A, d.NREF(), g.LY,
-                                        g.MO, d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA);
+  const FftScan scan = scanOriginShifts(FftSearchKind::plain, gridFor(g, d), g.A, g.LY, g.MO, d.set());
   EXPECT_EQ(scan.n, 20);
   EXPECT_GT(scan.slotsWritten, 0);
   EXPECT_LE(scan.slotsWritten, 20);
@@ -652,12 +653,11 @@ TEST(FftOriginSearch, LayeredMapSearchesMiddleLayersFromZloBelowOne) {
     Data set = d;
     shiftSet(set, {0.1, 0.3, c.z});
     FftSearchState state;
-    OriginSearchResult D;
-    sxosfft(state, grid, g.A, set.NREF(), g.LY, g.MO, set.IH, set.IK, set.IL, set.ET, set.PT,
-            set.PA, set.FA, D);
-    EXPECT_NEAR(D(2), 0.1f, 0.02);
-    EXPECT_NEAR(D(3), 0.3f, 0.02);
-    EXPECT_NEAR(D(4), c.expected, 0.03);
+    OriginShift D;
+    D = sxosfft(state, grid, g.A, g.LY, g.MO, set.set()).result;
+    EXPECT_NEAR(D.shift[0], 0.1f, 0.02);
+    EXPECT_NEAR(D.shift[1], 0.3f, 0.02);
+    EXPECT_NEAR(D.shift[2], c.expected, 0.03);
   }
 }
 
@@ -668,7 +668,10 @@ TEST(ExpandImages, RepeatedImagesAreDroppedOnlyWithinTheLeadingRunOfTheReflectio
   const std::vector<float> one = {1.0f}, pt = {10.0f}, pa = {40.0f};
   const auto entries = [&](const Group& g, Index r) {
     const std::vector<int32_t> h = {r.h}, k = {r.k}, l = {r.l};
-    return expandImages(g.A, g.LY, 1, h, k, l, one, pt, pa, one, layout);
+    return expandImages(g.A, g.LY,
+                        {.count = 1, .h = h, .k = k, .l = l, .referencePhase = pt, .setPhase = pa,
+                         .weight = one, .e = one},
+                        layout);
   };
   // P 1 21 1: the twofold maps (2, 0, 3) onto its own Friedel mate, right after the identity.
   const Group p21 = decode("P 1 21 1");
@@ -733,7 +736,7 @@ TEST(FftOriginSearch, SplitFormMatchesSerialCallsBitForBit) {
       const int32_t MO = symbol == "P 21 21 21" ? 0 : g.MO;  // class 0: the zero shift alone
 
       FftSearchState serial;
-      std::vector<OriginSearchResult> serialD(sets.size());
+      std::vector<OriginShift> serialD(sets.size());
       std::vector<FftSearchState> serialStates;
       for (size_t i = 0; i < sets.size(); ++i) {
         runSearch(kind, serial, grid, g, MO, sets[i], serialD[i]);
@@ -743,15 +746,13 @@ TEST(FftOriginSearch, SplitFormMatchesSerialCallsBitForBit) {
       std::vector<FftScan> scans(sets.size());
       suite::parallelFor(static_cast<int32_t>(sets.size()), [&](int32_t i) {
         const Data& d = sets[static_cast<size_t>(i)];
-        scans[static_cast<size_t>(i)] = scanOriginShifts(kind, grid, g.A, d.NREF(), g.LY, MO,
-                                                         d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA);
+        scans[static_cast<size_t>(i)] = scanOriginShifts(kind, grid, g.A, g.LY, MO, d.set());
       });
       FftSearchState split;
       int kept = 0;
       for (size_t i = 0; i < sets.size(); ++i) {
         const Data& d = sets[i];
-        OriginSearchResult D;
-        settleOriginShift(split, scans[i], d.NREF(), d.IH, d.IK, d.IL, d.ET, d.PT, d.PA, d.FA, D);
+        const OriginShift D = settleOriginShift(split, scans[i], d.set());
         if (!scans[i].shiftChosen) ++kept;
         EXPECT_EQ(std::memcmp(&D, &serialD[i], sizeof D), 0) << "set " << i;
         EXPECT_EQ(std::memcmp(&split, &serialStates[i], sizeof split), 0) << "set " << i;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -15,8 +16,8 @@
 #include "foundation/fixed_text.hpp"
 #include "foundation/space_group.hpp"
 #include "mirtane/direct_origin_search.hpp"
-#include "mirtane/origin_search_input.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/set_on_reference.hpp"
+#include "mirtane/origin_shift.hpp"
 
 namespace mirtane::testdata {
 
@@ -85,7 +86,10 @@ struct PhaseData {
     IH.push_back(h), IK.push_back(k), IL.push_back(l);
     ET.push_back(e), PA.push_back(pa), PT.push_back(pt), FA.push_back(fa);
   }
-  OriginSearchInput input() const { return {NREF(), IH, IK, IL, ET, PA, PT, FA}; }
+  SetOnReference input() const {
+    return {.count = NREF(), .h = IH, .k = IK, .l = IL, .referencePhase = PT, .setPhase = PA,
+            .weight = FA, .e = ET};
+  }
 };
 
 inline float wrapDegrees(double phase) {
@@ -119,21 +123,27 @@ inline void shiftSet(PhaseData& d, const Shift& s, double sigma, std::mt19937& r
   }
 }
 
-// D with recognisable values in the entries a search may leave alone.
-inline OriginSearchResult sentinelResult() {
-  OriginSearchResult D;
-  for (int i = 1; i <= 11; ++i) D(i) = 7.0f + static_cast<float>(i);
-  return D;
+// Every field of a result: mean difference, shift along a, b and c, map correlation, margin.
+inline std::array<float, 6> fieldsOf(const OriginShift& D) {
+  return {D.meanDifference, D.shift[0], D.shift[1], D.shift[2], D.mapCorrelation, D.margin};
 }
 
-inline OriginSearchResult runSxos(const Crystal& c, const PhaseData& d, bool cc = false,
-                                  OriginSearchResult D = sentinelResult()) {
-  const bool ok = (cc ? sxoscc : sxos)(d.NREF(), c.LY, d.IH, d.IK, d.IL, d.ET, d.PA, d.PT, d.FA,
-                                       c.A, D);
-  if (!ok) D(1) = -12345.0f;
-  return D;
+// A result with recognisable values in the fields a search may leave alone.
+inline OriginShift sentinelResult() {
+  return {.meanDifference = 8.0f, .shift = {9.0f, 10.0f, 11.0f}, .mapCorrelation = 12.0f,
+          .margin = 13.0f};
 }
 
-inline Shift shiftOf(const OriginSearchResult& D) { return {D(2), D(3), D(4)}; }
+inline OriginShift runSxos(const Crystal& c, const PhaseData& d, bool cc = false,
+                           OriginShift start = sentinelResult()) {
+  const std::optional<OriginShift> D = (cc ? sxoscc : sxos)(d.input(), c.LY, c.A, start);
+  if (!D) {
+    start.meanDifference = -12345.0f;
+    return start;
+  }
+  return *D;
+}
+
+inline Shift shiftOf(const OriginShift& D) { return {D.shift[0], D.shift[1], D.shift[2]}; }
 
 }  // namespace mirtane::testdata

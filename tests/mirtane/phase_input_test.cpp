@@ -203,18 +203,19 @@ protected:
 
   // rdphs on the listfile with `threads` threads.
   std::unique_ptr<mirtane::Run> readSets(const char* threads, std::string& output) {
-    auto run = std::make_unique<mirtane::Run>();
+    mirtane::RunStart start;
+    start.settings.largestS2 = 1.0f;
+    auto run = std::make_unique<mirtane::Run>(start);
     run->out = suite::Printer(&output);
     run->A(14) = run->A(15) = run->A(16) = 0.0001f;
     suite::SymOp identity{};
     identity.R = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     run->A.setSymOp(1, identity);
     run->LY = 21;  // one operator
-    run->settings.S2LIM = 1.0f;
     run->haveListfile = true;
     run->listfileLines = lines_;
     run->NF = kFiles + 1;  // the listed phase files, the missing one counted
-    run->stats = PhaseSetStats(run->NF);
+    run->sets = PhaseSets(run->NF);
     ::setenv("SUITE_THREADS", threads, 1);
     rdphs(*run);
     ::unsetenv("SUITE_THREADS");
@@ -238,9 +239,9 @@ TEST_F(ListedSets, SetsStoredInListfileOrderWhateverTheThreadCount) {
     for (int n = 0; n < kReflections; ++n) numberOf[hkl(n)] = n;
     for (int J = 1; J <= kFiles; ++J) {
       const int f = J - 1;  // the missing file takes no slot
-      EXPECT_EQ(run->stats.kp(J), lines_[static_cast<size_t>(J <= 4 ? f : J <= 7 ? f + 1 : f + 2)]);
-      EXPECT_FLOAT_EQ(run->stats.CC(J), static_cast<float>(10 + f));
-      EXPECT_EQ(run->stats.IN(J), J);
+      EXPECT_EQ(run->sets.set(J).fileLine, lines_[static_cast<size_t>(J <= 4 ? f : J <= 7 ? f + 1 : f + 2)]);
+      EXPECT_FLOAT_EQ(run->sets.set(J).listingCorrelation, static_cast<float>(10 + f));
+      EXPECT_EQ(run->sets.order(J), J);
       for (int32_t i = 0; i < run->ref.NREF; ++i) {
         const size_t r = static_cast<size_t>(i);
         const auto found = numberOf.find(Hkl{run->ref.IH[r], run->ref.IK[r], run->ref.IL[r]});

@@ -17,23 +17,23 @@ Settings read(const std::vector<std::string>& arguments, std::string* printed = 
 TEST(MirtaneSwitches, ReadsValuesStemAndFlagsInAnyCase) {
   std::string printed;
   const Settings s = read({"-R1.5", "abc", "-t60", "-x", "-E", "-q"}, &printed);
-  EXPECT_EQ(s.KF, "abc");
-  EXPECT_FLOAT_EQ(s.RES, 1.5f);
-  EXPECT_FLOAT_EQ(s.TOL, 60.0f);
-  EXPECT_TRUE(s.EWGT);
-  EXPECT_FALSE(s.ORICHK);
-  EXPECT_EQ(s.NSEED, 0);
-  EXPECT_EQ(s.NCYC, 3);
+  EXPECT_EQ(s.stem, "abc");
+  EXPECT_FLOAT_EQ(s.resolution, 1.5f);
+  EXPECT_FLOAT_EQ(s.phaseTolerance, 60.0f);
+  EXPECT_TRUE(s.weightByE);
+  EXPECT_TRUE(s.sameOriginAfterFirstCycle);
+  EXPECT_EQ(s.seedPosition, 0);
+  EXPECT_EQ(s.cycles, 3);
   EXPECT_EQ(printed, " nodrith -R1.5\n nodrith abc\n nodrith -t60\n nodrith -x\n nodrith -E\n nodrith -q\n");
 }
 
 TEST(MirtaneSwitches, LaterArgumentsWin) {
-  EXPECT_EQ(read({"first", "second"}).KF, "second");
-  EXPECT_EQ(read({"-k", "-o", "n"}).OSMODE, 1);
-  EXPECT_EQ(read({"-o", "-k", "n"}).OSMODE, -1);
-  EXPECT_EQ(read({"-s2", "-s4", "n"}).NSEED, 4);
-  EXPECT_EQ(read({"-c5", "n"}).NCYC, 5);
-  EXPECT_TRUE(read({"-F", "n"}).CMPMOD);
+  EXPECT_EQ(read({"first", "second"}).stem, "second");
+  EXPECT_EQ(read({"-k", "-o", "n"}).originSearch, OriginSearch::fft);
+  EXPECT_EQ(read({"-o", "-k", "n"}).originSearch, OriginSearch::fftWithMapCorrelation);
+  EXPECT_EQ(read({"-s2", "-s4", "n"}).seedPosition, 4);
+  EXPECT_EQ(read({"-c5", "n"}).cycles, 5);
+  EXPECT_TRUE(read({"-F", "n"}).compareMode);
 }
 
 TEST(MirtaneSwitches, ValidationTable) {
@@ -60,16 +60,15 @@ TEST(MirtaneSwitches, ValidationTable) {
     std::string joined;
     for (const auto& a : c.arguments) joined += a + " ";
     SCOPED_TRACE(joined);
-    Settings s = read(c.arguments);
-    EXPECT_EQ(validateSwitches(s), c.valid);
+    EXPECT_EQ(validateSwitches(read(c.arguments)).has_value(), c.valid);
   }
 }
 
 TEST(MirtaneSwitches, ValidationSetsTheResolutionLimitAndClearsTheSeedInCompareMode) {
-  Settings s = read({"-R1.5", "abc", "-f", "-s5"});
-  ASSERT_TRUE(validateSwitches(s));
-  EXPECT_EQ(s.NSEED, 0);
-  EXPECT_FLOAT_EQ(s.S2LIM, 0.25f / 2.25f);
+  const std::optional<Settings> s = validateSwitches(read({"-R1.5", "abc", "-f", "-s5"}));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->seedPosition, 0);
+  EXPECT_FLOAT_EQ(s->largestS2, 0.25f / 2.25f);
 }
 
 TEST(MirtaneSwitches, BannerAndHelpText) {

@@ -16,21 +16,21 @@ namespace {
 
 using namespace testdata;
 
-OriginSearchResult runTriclinic(const PhaseData& d, bool cc = false,
+OriginShift runTriclinic(const PhaseData& d, bool cc = false,
                                 TriclinicWork* work = nullptr, int32_t lanes = 16) {
-  OriginSearchResult D = sentinelResult();
+  OriginShift D = sentinelResult();
   EXPECT_TRUE(triclinicSearch(d.input(), cc, D, work, lanes));
   return D;
 }
 
-OriginSearchResult runReference(const PhaseData& d, bool cc) {
-  OriginSearchResult D = sentinelResult();
+OriginShift runReference(const PhaseData& d, bool cc) {
+  OriginShift D = sentinelResult();
   reference::triclinicSearch(d.input(), cc, D);
   return D;
 }
 
-bool sameBits(const OriginSearchResult& a, const OriginSearchResult& b) {
-  return std::memcmp(a.w.data(), b.w.data(), sizeof(a.w)) == 0;
+bool sameBits(const OriginShift& a, const OriginShift& b) {
+  return std::memcmp(&a, &b, sizeof(OriginShift)) == 0;
 }
 
 TEST(TriclinicTrials, StartsFromTheSameSequenceInEveryCall) {
@@ -69,8 +69,8 @@ TEST(TriclinicOriginSearch, TrialCountAndRepeatability) {
       }
   shiftSet(d, {0.2, 0.45, 0.7}, 20.0, rng);
   TriclinicWork first, second;
-  const OriginSearchResult D1 = runTriclinic(d, false, &first);
-  const OriginSearchResult D2 = runTriclinic(d, false, &second);
+  const OriginShift D1 = runTriclinic(d, false, &first);
+  const OriginShift D2 = runTriclinic(d, false, &second);
   EXPECT_EQ(first.trials, 3001);
   EXPECT_EQ(second.trials, 3001);
   EXPECT_TRUE(sameBits(D1, D2));
@@ -105,17 +105,16 @@ TEST(TriclinicOriginSearch, BitIdenticalToThePlainSearch) {
       if (u(rng) < 0.3) d.FA[i] *= d.ET[i];
     }
     for (bool cc : {false, true}) {
-      const OriginSearchResult plain = runReference(d, cc);
+      const OriginShift plain = runReference(d, cc);
       for (int32_t lanes : {8, 16}) {
         SCOPED_TRACE(::testing::Message() << "case " << seed - 31 << (cc ? " cc" : "") << " lanes "
                                           << lanes);
         TriclinicWork work;
-        const OriginSearchResult fast = runTriclinic(d, cc, &work, lanes);
+        const OriginShift fast = runTriclinic(d, cc, &work, lanes);
         EXPECT_NE(work.trials % 8, 0);  // a last block only partly filled is covered too
         EXPECT_TRUE(sameBits(fast, plain))
-            << fast(1) << " " << fast(2) << " " << fast(3) << " " << fast(4) << " " << fast(5)
-            << " vs " << plain(1) << " " << plain(2) << " " << plain(3) << " " << plain(4) << " "
-            << plain(5);
+            << ::testing::PrintToString(fieldsOf(fast)) << " vs "
+            << ::testing::PrintToString(fieldsOf(plain));
       }
     }
   }
@@ -124,11 +123,11 @@ TEST(TriclinicOriginSearch, BitIdenticalToThePlainSearch) {
 TEST(TriclinicOriginSearch, IdenticalSetsGiveAWholeNumberShift) {
   std::mt19937 rng(40);
   const PhaseData d = reflections('P', 4, 4, rng);
-  const OriginSearchResult D = runTriclinic(d);
-  EXPECT_LT(D(1), 0.01f);
-  for (int i = 2; i <= 4; ++i) EXPECT_NEAR(D(i), std::round(D(i)), 1e-4) << i;
-  EXPECT_EQ(D(5), -1.0f);
-  EXPECT_EQ(D(6), sentinelResult()(6));  // never written by this branch
+  const OriginShift D = runTriclinic(d);
+  EXPECT_LT(D.meanDifference, 0.01f);
+  for (float s : D.shift) EXPECT_NEAR(s, std::round(s), 1e-4);
+  EXPECT_EQ(D.mapCorrelation, -1.0f);
+  EXPECT_EQ(D.margin, sentinelResult().margin);  // never written by this branch
 }
 
 // The start value of x takes a reflection with h = -1 with the sign of its index: a set with
@@ -141,8 +140,8 @@ TEST(TriclinicOriginSearch, ReflectionsWithMinusOneFixTheStartOfX) {
     if (all.IH[i] <= 0) d.add(all.IH[i], all.IK[i], all.IL[i], 1, all.PA[i], all.PT[i], 1);
   const Shift applied = {0.37, 0.81, 0.22};
   shiftSet(d, applied, 0.0, rng);
-  const OriginSearchResult D = runTriclinic(d);
-  EXPECT_LT(D(1), 0.01f);
+  const OriginShift D = runTriclinic(d);
+  EXPECT_LT(D.meanDifference, 0.01f);
   EXPECT_TRUE(equivalent(shiftOf(D), applied, 'P', 1e-3));
 }
 
@@ -170,10 +169,10 @@ TEST(TriclinicOriginSearch, SingularNormalMatricesGiveNoShift) {
     SCOPED_TRACE(n++);
     ASSERT_GT(d.NREF(), 10);
     for (bool cc : {false, true}) {
-      const OriginSearchResult D = runTriclinic(d, cc);
-      const OriginSearchResult S = sentinelResult();
-      EXPECT_EQ(D(1), kNoShift);
-      for (int i = 2; i <= 11; ++i) EXPECT_EQ(D(i), S(i)) << i;
+      const OriginShift D = runTriclinic(d, cc);
+      const OriginShift S = sentinelResult();
+      EXPECT_EQ(D.meanDifference, kNoShift);
+      for (size_t i = 1; i < 6; ++i) EXPECT_EQ(fieldsOf(D)[i], fieldsOf(S)[i]) << i;
       EXPECT_TRUE(sameBits(D, runReference(d, cc)));
     }
   }
@@ -183,9 +182,9 @@ TEST(TriclinicOriginSearch, WeightSumBelowATenthGivesNoShift) {
   std::mt19937 rng(43);
   PhaseData d = reflections('P', 3, 3, rng);
   for (float& f : d.FA) f = 0.099f / static_cast<float>(d.NREF());
-  EXPECT_EQ(runTriclinic(d)(1), kNoShift);
+  EXPECT_EQ(runTriclinic(d).meanDifference, kNoShift);
   for (float& f : d.FA) f = 0.11f / static_cast<float>(d.NREF());
-  EXPECT_LT(runTriclinic(d)(1), 0.01f);
+  EXPECT_LT(runTriclinic(d).meanDifference, 0.01f);
 }
 
 TEST(TriclinicOriginSearch, WeightsThatAreNoNumbersGiveNoShift) {
@@ -193,7 +192,7 @@ TEST(TriclinicOriginSearch, WeightsThatAreNoNumbersGiveNoShift) {
   PhaseData d = reflections('P', 3, 3, rng);
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
     d.FA[5] = bad;
-    EXPECT_EQ(runTriclinic(d)(1), kNoShift) << bad;
+    EXPECT_EQ(runTriclinic(d).meanDifference, kNoShift) << bad;
   }
 }
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "foundation/words.hpp"
-#include "mirtane/origin_search_input.hpp"
-#include "mirtane/origin_search_result.hpp"
+#include "mirtane/set_on_reference.hpp"
+#include "mirtane/origin_shift.hpp"
 #include "mirtane/triclinic_origin_search.hpp"
 
 namespace mirtane::reference {
@@ -18,17 +18,17 @@ namespace mirtane::reference {
 // Signed residual in cycles of d - q, reduced to -0.5 .. 0.5.
 inline float residual(float d, float q) { return (999.0f + d - q) - std::trunc(999.5f + d - q); }
 
-inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
-                            OriginSearchResult& D) {
+inline void triclinicSearch(const SetOnReference& in, bool mapCorrelation,
+                            OriginShift& D) {
   const int32_t n = in.usable(mapCorrelation);
-  const auto valid = [&](int32_t i) { return validReflection(in.PT[i], in.PA[i]); };
-  const auto d = [&](int32_t i) { return (in.PT[i] - in.PA[i]) * 0.002777778f; };
+  const auto valid = [&](int32_t i) { return in.takesPart(static_cast<size_t>(i)); };
+  const auto d = [&](int32_t i) { return (in.referencePhase[i] - in.setPhase[i]) * 0.002777778f; };
   suite::Words<24> B;
   int32_t Kmax = 0, Lmax = 0;
   for (int32_t i = 0; i < n; ++i) {
     if (!valid(i)) continue;
-    const float f = in.FA[i];
-    const int64_t h = in.IH[i], k = in.IK[i], l = in.IL[i];
+    const float f = in.weight[i];
+    const int64_t h = in.h[i], k = in.k[i], l = in.l[i];
     B(17) += f;
     B(7) += f * static_cast<float>(h * h);
     B(8) += f * static_cast<float>(h * k);
@@ -40,16 +40,16 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
     B(1) += f * static_cast<float>(k * k);
     B(2) += f * static_cast<float>(k * l);
     B(3) += f * static_cast<float>(l * l);
-    Kmax = std::max(Kmax, std::abs(in.IK[i]));
-    Lmax = std::max(Lmax, std::abs(in.IL[i]));
+    Kmax = std::max(Kmax, std::abs(in.k[i]));
+    Lmax = std::max(Lmax, std::abs(in.l[i]));
   }
   if (!(B(17) >= 0.1f) || !std::isfinite(B(17))) {
-    D(1) = kNoShift;
+    D.meanDifference = kNoShift;
     return;
   }
   const float det2 = B(1) * B(3) - B(2) * B(2);
   if (!std::isfinite(det2) || !(std::fabs(det2) > 1.0e-6f * std::fabs(B(1) * B(3)))) {
-    D(1) = kNoShift;
+    D.meanDifference = kNoShift;
     return;
   }
   B(1) /= det2, B(2) /= det2, B(3) /= det2;
@@ -58,7 +58,7 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
   const float c13 = B(8) * B(5) - B(9) * B(4);
   const float det3 = B(7) * c11 + B(8) * c12 + B(4) * c13;
   if (!std::isfinite(det3) || !(std::fabs(det3) > 1.0e-6f * std::fabs(B(7) * B(9) * B(6)))) {
-    D(1) = kNoShift;
+    D.meanDifference = kNoShift;
     return;
   }
   B(10) = c11 / det3, B(11) = c12 / det3, B(12) = c13 / det3;
@@ -67,7 +67,7 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
   B(15) = (B(7) * B(9) - B(8) * B(8)) / det3;
   for (int32_t j = 1; j <= 15; ++j) {
     if (!std::isfinite(B(j))) {
-      D(1) = kNoShift;
+      D.meanDifference = kNoShift;
       return;
     }
   }
@@ -83,12 +83,12 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
     for (float previous = 9.0e9f;;) {
       float SR = 0.0f, Gy = 0.0f, Gz = 0.0f;
       for (int32_t i = 0; i < n; ++i) {
-        if (!valid(i) || in.IH[i] != 0) continue;
-        const float k = static_cast<float>(in.IK[i]), l = static_cast<float>(in.IL[i]);
+        if (!valid(i) || in.h[i] != 0) continue;
+        const float k = static_cast<float>(in.k[i]), l = static_cast<float>(in.l[i]);
         const float r = residual(d(i), k * y + l * z);
-        SR += in.FA[i] * (r * r);
-        Gy += in.FA[i] * k * r;
-        Gz += in.FA[i] * l * r;
+        SR += in.weight[i] * (r * r);
+        Gy += in.weight[i] * k * r;
+        Gz += in.weight[i] * l * r;
       }
       if (!(SR <= previous - 0.0001f) || !(SR >= -3.0e38f)) break;
       previous = SR;
@@ -98,12 +98,12 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
     float C = 0.0f, S = 0.0f;
     bool unit = false;
     for (int32_t i = 0; i < n; ++i) {
-      if (!valid(i) || (in.IH[i] != 1 && in.IH[i] != -1)) continue;
-      const float h = static_cast<float>(in.IH[i]);
-      const float k = static_cast<float>(in.IK[i]), l = static_cast<float>(in.IL[i]);
-      const float angle = h * (in.PT[i] - in.PA[i] - 360.0f * (k * y + l * z)) * 0.0174533f;
-      C += in.FA[i] * std::cos(angle);
-      S += in.FA[i] * std::sin(angle);
+      if (!valid(i) || (in.h[i] != 1 && in.h[i] != -1)) continue;
+      const float h = static_cast<float>(in.h[i]);
+      const float k = static_cast<float>(in.k[i]), l = static_cast<float>(in.l[i]);
+      const float angle = h * (in.referencePhase[i] - in.setPhase[i] - 360.0f * (k * y + l * z)) * 0.0174533f;
+      C += in.weight[i] * std::cos(angle);
+      S += in.weight[i] * std::sin(angle);
       unit = true;
     }
     if (unit) x = std::atan2(S, C) * 0.1591549f;
@@ -111,12 +111,12 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
       float Gx = 0.0f, Gy = 0.0f, Gz = 0.0f;
       for (int32_t i = 0; i < n; ++i) {
         if (!valid(i)) continue;
-        const float h = static_cast<float>(in.IH[i]);
-        const float k = static_cast<float>(in.IK[i]), l = static_cast<float>(in.IL[i]);
+        const float h = static_cast<float>(in.h[i]);
+        const float k = static_cast<float>(in.k[i]), l = static_cast<float>(in.l[i]);
         const float r = residual(d(i), h * x + k * y + l * z);
-        Gx += in.FA[i] * h * r;
-        Gy += in.FA[i] * k * r;
-        Gz += in.FA[i] * l * r;
+        Gx += in.weight[i] * h * r;
+        Gy += in.weight[i] * k * r;
+        Gz += in.weight[i] * l * r;
       }
       const float dx = B(10) * Gx + B(11) * Gy + B(12) * Gz;
       const float dy = B(11) * Gx + B(13) * Gy + B(14) * Gz;
@@ -126,22 +126,22 @@ inline void triclinicSearch(const OriginSearchInput& in, bool mapCorrelation,
     float sum = 0.0f, correlation = 0.0f, e2 = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
       if (!valid(i)) continue;
-      const float h = static_cast<float>(in.IH[i]);
-      const float k = static_cast<float>(in.IK[i]), l = static_cast<float>(in.IL[i]);
+      const float h = static_cast<float>(in.h[i]);
+      const float k = static_cast<float>(in.k[i]), l = static_cast<float>(in.l[i]);
       const float term = std::fabs(residual(d(i), h * x + k * y + l * z));
-      sum += in.FA[i] * term;
+      sum += in.weight[i] * term;
       if (mapCorrelation) {
-        correlation += in.ET[i] * in.ET[i] * std::cos(6.283188f * term);
-        e2 += in.ET[i] * in.ET[i];
+        correlation += in.e[i] * in.e[i] * std::cos(6.283188f * term);
+        e2 += in.e[i] * in.e[i];
       }
     }
     const float m = 360.0f * sum / B(17);
     if (!(m < best)) continue;
     best = m;
-    D(2) = x, D(3) = y, D(4) = z;
-    D(5) = !mapCorrelation ? -1.0f : e2 != 0.0f ? 100.0f * (correlation / e2) : 0.0f;
+    D.shift[0] = x, D.shift[1] = y, D.shift[2] = z;
+    D.mapCorrelation = !mapCorrelation ? -1.0f : e2 != 0.0f ? 100.0f * (correlation / e2) : 0.0f;
   }
-  D(1) = best;
+  D.meanDifference = best;
 }
 
 }  // namespace mirtane::reference
