@@ -10,7 +10,7 @@
 
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
-#include "mirtane/origin_search_input.hpp"
+#include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {
 namespace {
