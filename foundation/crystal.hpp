@@ -12,7 +12,6 @@ namespace suite {
 
 inline constexpr int32_t kCrystalWordsModel = 100000;  // A in lattrin and bourvel
 inline constexpr int32_t kCrystalWordsPhases = 600;    // A in mirtane
-inline constexpr float kDegree = 0.0174533f;           // degrees to radians in the cell routines
 inline constexpr float kCentringOffset = 99.5f;        // added to each stored centring component
 
 // One symmetry operator: rotation row by row, then the translation in cell fractions

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/page_advice.hpp"
 #include "foundation/parallel.hpp"
 #include "foundation/record_io.hpp"
@@ -27,7 +28,6 @@ using suite::CellTrig;
 using suite::CrystalArray;
 
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
-constexpr float kPi = 3.141593f;
 constexpr int kNetPoints = 92;
 constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
 constexpr float kLargestRadius = 1.0e6f;         // savpak takes radii beyond this as this
@@ -135,19 +135,19 @@ std::optional<int32_t> netOffset(float polar, float azimuth, const std::array<fl
 void netDirections(std::array<float, kNetPoints + 1>& FH, std::array<float, kNetPoints + 1>& PH) {
   FH[1] = 0.0f;
   PH[1] = 0.0f;
-  FH[47] = kPi;
+  FH[47] = suite::kPiRing;
   PH[47] = 0.0f;
   size_t k = 2;
   for (const Ring& ring : kRings) {
     float azimuth = ring.firstAzimuth;
     for (int n = 0; n < 5; ++n, ++k) {
-      FH[k] = ring.polar * suite::kDegree;
-      PH[k] = azimuth * suite::kDegree;
+      FH[k] = ring.polar * suite::kDegToRad;
+      PH[k] = azimuth * suite::kDegToRad;
       azimuth = azimuth + 72.0f;
     }
   }
   for (size_t j = 2; j <= 46; ++j) {
-    FH[j + 46] = FH[j] + kPi;
+    FH[j + 46] = FH[j] + suite::kPiRing;
     PH[j + 46] = PH[j];
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/run_frame.hpp"
@@ -46,8 +47,8 @@ bool cellMetric(suite::CrystalArray& A) {
   for (int i = 0; i < 3; ++i) {
     const float edge = A(2 + i), angle = A(5 + i);
     if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegree);
-    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegree);
+    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegToRad);
+    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegToRad);
     A(8 + i) = edge * edge;
   }
   const float a = A(2), b = A(3), c = A(4);

@@ -1,5 +1,4 @@
 #include "mirtane/fft_origin_search.hpp"
-#include "mirtane/phase_units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/rounding.hpp"
 #include "foundation/slab.hpp"
 #include "mirtane/fft_kernels.hpp"
@@ -15,8 +15,6 @@
 namespace mirtane {
 namespace {
 
-constexpr float kTwoPi = 6.283185f;        // 2 pi in the map phases
-constexpr float kAbsentBelow = -998.0f;    // phases and E values below this are absent
 constexpr float kThird = 0.3333333f;
 constexpr float kTwoThirds = 0.6666667f;
 constexpr float kLastLayer = 0.999f;       // the layered map ends once its newest layer is here
@@ -73,7 +71,7 @@ float toUpperHalf(Image& im) {
 
 // The reflection takes part: none of PA, ET and PT is below -998 (nor a NaN).
 bool usable(float pa, float et, float pt) {
-  return pa >= kAbsentBelow && et >= kAbsentBelow && pt >= kAbsentBelow;
+  return pa >= suite::kAbsentPhase && et >= suite::kAbsentPhase && pt >= suite::kAbsentPhase;
 }
 
 // x mod y with the sign of x: x - y AINT(x / y).
@@ -120,7 +118,7 @@ DifferenceSums differenceSums(const Reflections& r, const float* s, bool correla
     if (correlation) {
       const float e2 = r.ET[u] * r.ET[u];
       sums.E2 = sums.E2 + e2;
-      sums.C = sums.C + e2 * std::cos(kDegToRad * d);
+      sums.C = sums.C + e2 * std::cos(suite::kDegToRad * d);
     }
   }
   return sums;
@@ -265,7 +263,7 @@ ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF
     const auto u = static_cast<size_t>(i);
     if (!usable(PA[u], ET[u], PT[u])) continue;
     const float w = FA[u] * (ET[u] * ET[u]);
-    const float phi = (PA[u] - PT[u]) * kDegToRad;
+    const float phi = (PA[u] - PT[u]) * suite::kDegToRad;
     const float wc = w * std::cos(phi);
     const float ws = std::sin(phi);
     const size_t first = e.A.size();
@@ -344,7 +342,7 @@ bool fitAxis(float below, float u, float above, AxisFit& fit) {
 void fillLayer(float* layer, size_t floats, float z, const ExpandedList& e,
                std::vector<float>& cosL, std::vector<float>& sinL) {
   std::fill(layer, layer + floats, 0.0f);
-  const float turn = kTwoPi * z;
+  const float turn = suite::kTwoPiMap * z;
   for (size_t l = 0; l < cosL.size(); ++l) {
     const float theta = static_cast<float>(l) * turn;
     cosL[l] = std::cos(theta);
@@ -450,7 +448,7 @@ void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedLi
     for (size_t j = 0; j < count; ++j) {
       const float theta = (static_cast<float>(e.H[j]) * x0 + static_cast<float>(e.K[j]) * y0 +
                            static_cast<float>(e.L[j]) * z0) *
-                          kTwoPi;
+                          suite::kTwoPiMap;
       const float c = std::cos(theta), s = std::sin(theta);
       float* point = line.data() + e.P[j];
       point[0] = point[0] + (e.A[j] * c - e.B[j] * s);

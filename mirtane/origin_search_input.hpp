@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "foundation/angle_constants.hpp"
 namespace mirtane {
-
-inline constexpr float kAbsentPhase = -998.0f;  // a phase below this stands for an absent phase
 
 // The NREF reference reflections as an origin search reads them (arrays from index 0).
 struct OriginSearchInput {
@@ -33,7 +32,7 @@ struct OriginSearchInput {
 // A reflection takes part in a search when both its phases are present; a phase that is not a
 // number counts as absent.
 inline bool validReflection(float PT, float PA) {
-  return PT >= kAbsentPhase && PA >= kAbsentPhase;
+  return PT >= suite::kAbsentPhase && PA >= suite::kAbsentPhase;
 }
 
 }  // namespace mirtane

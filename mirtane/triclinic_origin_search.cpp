@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/words.hpp"
-#include "mirtane/phase_units.hpp"
 
 namespace mirtane {
 namespace {
@@ -61,7 +61,7 @@ struct Terms {
     for (auto* v : {&h, &k, &l, &c999, &c9995, &f, &fh, &fk, &fl, &diff, &e2}) v->reserve(n);
   }
   void add(int32_t hi, int32_t ki, int32_t li, float PT, float PA, float FA, float e) {
-    const float d = (PT - PA) * kDegToCycles;
+    const float d = (PT - PA) * suite::kDegToCycles;
     h.push_back(static_cast<float>(hi)), k.push_back(static_cast<float>(ki));
     l.push_back(static_cast<float>(li)), c999.push_back(999.0f + d), c9995.push_back(999.5f + d);
     f.push_back(FA), fh.push_back(FA * static_cast<float>(hi));
@@ -194,11 +194,11 @@ ALWAYS_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
     const float yl = y[lane], zl = z[lane];
     float C = 0.0f, S = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-      const float angle = t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * kDegToRad;
+      const float angle = t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * suite::kDegToRad;
       C += t.f[i] * std::cos(angle);
       S += t.f[i] * std::sin(angle);
     }
-    x[lane] = std::atan2(S, C) * kRadToCycles;
+    x[lane] = std::atan2(S, C) * suite::kRadToCycles;
     terms += static_cast<int64_t>(n);
   }
 }
@@ -295,7 +295,7 @@ float mapCorrelationOf(const Setup& s, float x, float y, float z) {
   for (size_t i = 0; i < t.size(); ++i) {
     const float q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
     const float r = (t.c999[i] - q) - std::trunc(t.c9995[i] - q);
-    sum += t.e2[i] * std::cos(kCyclesToRad * std::fabs(r));
+    sum += t.e2[i] * std::cos(suite::kCyclesToRad * std::fabs(r));
   }
   return s.e2Sum != 0.0f ? 100.0f * (sum / s.e2Sum) : 0.0f;
 }
