@@ -26,6 +26,7 @@ namespace {
 using suite::CellMatrices;
 using suite::CellTrig;
 using suite::CrystalArray;
+using suite::fractional;
 
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
 constexpr int kNetPoints = 92;
@@ -73,13 +74,6 @@ SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
 std::array<float, 3> centringAt(const CrystalArray& A, int32_t LY, int32_t k) {
   const int32_t base = LY + 9 + 3 * k;
   return {A(base), A(base + 1), A(base + 2)};
-}
-
-// s - AINT(s): the offsets in every sum keep s positive for all coordinates in use; a point
-// far below the cell is still brought into [0, 1) rather than given a negative fraction.
-float fractional(float s) {
-  const float f = s - std::trunc(s);
-  return f < 0.0f ? f + 1.0f : f;
 }
 
 // i modulo n in 0..n-1, also for negative i.
