@@ -62,7 +62,7 @@ struct SymmetryExtent {
 SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
   SymmetryExtent e;
   const int32_t size = A.size();
-  if (LY >= 21) e.nsym = std::min((LY - 9) / 12, size >= 32 ? (size - 20) / 12 : 0);
+  e.nsym = A.operatorsInside(LY);
   if (LY >= 21 && LV >= LY + 12) {
     const int32_t fitting = (size - 2 - LY - 9) / 3;
     e.ncen = std::max(0, std::min((LV - LY - 9) / 3, fitting));

@@ -91,14 +91,14 @@ CurvePlace curvePlace(float sq, float T) {
 
 // 1 plus the operators after the identity that map (h, k, l) onto itself (not onto its
 // Friedel mate).
-int32_t epsilon(const std::vector<SymRotation>& ops, int32_t H, int32_t K, int32_t L) {
+int32_t epsilon(const std::vector<suite::SymOp>& ops, int32_t H, int32_t K, int32_t L) {
   const float h = static_cast<float>(H), k = static_cast<float>(K), l = static_cast<float>(L);
   int32_t count = 1;
   for (size_t o = 1; o < ops.size(); ++o) {
-    const SymRotation& r = ops[o];
-    const float ih = std::trunc(1.001f * (r.r11 * h + r.r21 * k + r.r31 * l));
-    const float ik = std::trunc(1.001f * (r.r12 * h + r.r22 * k + r.r32 * l));
-    const float il = std::trunc(1.001f * (r.r13 * h + r.r23 * k + r.r33 * l));
+    const suite::IndexImage im = suite::imageOf(ops[o], h, k, l);
+    const float ih = std::trunc(1.001f * im.h);
+    const float ik = std::trunc(1.001f * im.k);
+    const float il = std::trunc(1.001f * im.l);
     if (ih == h && ik == k && il == l) ++count;
   }
   return count;
@@ -134,7 +134,7 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
 }
 
 void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY) {
-  const std::vector<SymRotation> ops = symRotations(LY, A);
+  const std::vector<suite::SymOp> ops = symRotations(LY, A);
   size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
   for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
   for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());

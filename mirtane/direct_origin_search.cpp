@@ -268,7 +268,7 @@ void PermittedShifts::add(float x, float y, float z) {
 
 PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
   PermittedShifts s;
-  if (A.size() < 20 || LY < 21 || (LY - 9) % 12 != 0 || LY > A.size() - 11) {
+  if (!A.holdsOperators(LY)) {
     s.usable = false;
     return s;
   }

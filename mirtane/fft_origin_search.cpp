@@ -40,31 +40,24 @@ int32_t usableCount(int32_t NREF, const Spans&... spans) {
 
 // The SymOp blocks A(21) .. A(LY+11) that lie wholly inside A, identity first.
 std::vector<suite::SymOp> symmetryOperators(const suite::CrystalArray& A, int32_t LY) {
-  const int32_t byLY = LY >= 21 ? suite::symOpCount(LY) : 0;
-  const int32_t byCapacity = A.size() >= 32 ? (A.size() - 20) / 12 : 0;
-  std::vector<suite::SymOp> ops;
-  for (int32_t i = 1; i <= std::min(byLY, byCapacity); ++i) ops.push_back(A.symOp(i));
-  return ops;
+  return A.symOps(A.operatorsInside(LY));
 }
 
 struct Image {
   int32_t h, k, l;
 };
 
-// The image (h, k, l) R of a reflection: index row vector times the rotation, each component
-// rounded to the nearest whole number.
-Image imageOf(const suite::SymOp& op, int32_t h, int32_t k, int32_t l) {
-  const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
-  return {clampToInt32(suite::nint(fh * op.r(1, 1) + fk * op.r(2, 1) + fl * op.r(3, 1))),
-          clampToInt32(suite::nint(fh * op.r(1, 2) + fk * op.r(2, 2) + fl * op.r(3, 2))),
-          clampToInt32(suite::nint(fh * op.r(1, 3) + fk * op.r(2, 3) + fl * op.r(3, 3)))};
+// The image of a reflection, each component rounded to the nearest whole number.
+Image roundedImage(const suite::SymOp& op, int32_t h, int32_t k, int32_t l) {
+  const suite::IndexImage im =
+      suite::imageOf(op, static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
+  return {clampToInt32(suite::nint(im.h)), clampToInt32(suite::nint(im.k)),
+          clampToInt32(suite::nint(im.l))};
 }
 
-// Moves an image into the upper half (l > 0; l = 0, k > 0; l = k = 0, h >= 0); -1 when it
-// had to be negated.
+// Moves an image into the upper half; -1 when it had to be negated.
 float toUpperHalf(Image& im) {
-  const int32_t lead = im.l != 0 ? im.l : im.k != 0 ? im.k : im.h;
-  if (lead >= 0) return 1.0f;
+  if (suite::inUpperHalf(im.h, im.k, im.l)) return 1.0f;
   im = {-im.h, -im.k, -im.l};
   return -1.0f;
 }
@@ -137,7 +130,7 @@ FftIndexLimits fftIndexLimits(const suite::CrystalArray& A, int32_t LY, int32_t 
   for (int32_t i = 0; i < n; ++i) {
     const auto u = static_cast<size_t>(i);
     for (const suite::SymOp& op : ops) {
-      const Image im = imageOf(op, IH[u], IK[u], IL[u]);
+      const Image im = roundedImage(op, IH[u], IK[u], IL[u]);
       hmax = std::max(hmax, std::abs(int64_t{im.h}));
       kmax = std::max(kmax, std::abs(int64_t{im.k}));
       lmax = std::max(lmax, std::abs(int64_t{im.l}));
@@ -268,7 +261,7 @@ ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, int32_t NREF
     const float ws = std::sin(phi);
     const size_t first = e.A.size();
     for (const suite::SymOp& op : ops) {
-      Image im = imageOf(op, IH[u], IK[u], IL[u]);
+      Image im = roundedImage(op, IH[u], IK[u], IL[u]);
       const float sigma = toUpperHalf(im);
       if (repeatsLeadingEntry(e, first, im)) continue;
       e.A.push_back(wc);

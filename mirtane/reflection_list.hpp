@@ -41,15 +41,9 @@ struct SetList {
   void resize(int32_t n);
 };
 
-// The rotation of one SymOp block (stored by rows), read once for loops over many
-// reflections: the image of (h, k, l) is the row vector times the rotation.
-struct SymRotation {
-  float r11, r12, r13, r21, r22, r23, r31, r32, r33;
-};
-
-// The rotations of the SymOp blocks A(21) .. A(LY), identity first; none when LY names no
-// whole block inside A.
-std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
+// The SymOp blocks A(21) .. A(LY), identity first, read once for loops over many
+// reflections; none when LY names no whole block inside A.
+std::vector<suite::SymOp> symRotations(int32_t LY, const suite::CrystalArray& A);
 
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
