@@ -77,6 +77,17 @@ struct CrystalArray {
     const int32_t byCapacity = size() >= 32 ? (size() - 20) / 12 : 0;
     return std::min(byLY, byCapacity);
   }
+  // The centring vectors up to LV behind the operators up to LY that lie wholly inside A.
+  int32_t centringsInside(int32_t LY, int32_t LV) const {
+    if (LY < 21 || LV < LY + 12) return 0;
+    const int32_t fitting = (size() - 2 - LY - 9) / 3;
+    return std::max(0, std::min((LV - LY - 9) / 3, fitting));
+  }
+  // Centring vector k behind the operators up to LY, as stored (each component plus 99.5).
+  std::array<float, 3> centring(int32_t LY, int32_t k) const {
+    const int32_t base = LY + 9 + 3 * k;
+    return {(*this)(base), (*this)(base + 1), (*this)(base + 2)};
+  }
   void setSymOp(int32_t i, const SymOp& op) {
     const int32_t base = 12 * i + 9;
     for (int k = 0; k < 9; ++k) (*this)(base + k) = op.R[static_cast<size_t>(k)];

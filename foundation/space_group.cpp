@@ -469,4 +469,13 @@ bool mkcent(CrystalArray& A, int32_t LY, int32_t& LV, Words<12>& EP) {
   return true;
 }
 
+SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV, int32_t MO) {
+  SpaceGroup g;
+  g.ops = A.symOps(A.operatorsInside(LY));
+  for (int32_t k = 1; k <= A.centringsInside(LY, LV); ++k) g.centrings.push_back(A.centring(LY, k));
+  if (A.size() >= 20) g.latticeCode = A(20);
+  g.classCode = MO;
+  return g;
+}
+
 }  // namespace suite

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/angle_constants.hpp"
@@ -17,6 +18,7 @@
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
+#include "foundation/space_group.hpp"
 #include "lattrin/grid_map.hpp"
 #include "lattrin/reach_bounds.hpp"
 
@@ -51,30 +53,6 @@ constexpr std::array<Ring, 9> kRings = {{{20.83913f, 0.0f},
                                          {58.9167f, 23.26954f},
                                          {80.76185f, -12.23077f},
                                          {80.76185f, 12.23077f}}};
-
-// How many SymOp blocks and centring vectors A holds up to LY and LV, within its capacity.
-struct SymmetryExtent {
-  int32_t nsym = 0;
-  int32_t ncen = 0;
-};
-
-// Operators up to LY and centring vectors up to LV that lie wholly inside A.
-SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
-  SymmetryExtent e;
-  const int32_t size = A.size();
-  e.nsym = A.operatorsInside(LY);
-  if (LY >= 21 && LV >= LY + 12) {
-    const int32_t fitting = (size - 2 - LY - 9) / 3;
-    e.ncen = std::max(0, std::min((LV - LY - 9) / 3, fitting));
-  }
-  return e;
-}
-
-// Centring vector k as stored (each component plus 99.5).
-std::array<float, 3> centringAt(const CrystalArray& A, int32_t LY, int32_t k) {
-  const int32_t base = LY + 9 + 3 * k;
-  return {A(base), A(base + 1), A(base + 2)};
-}
 
 // i modulo n in 0..n-1, also for negative i.
 int64_t positiveMod(int64_t i, int64_t n) { return ((i % n) + n) % n; }
@@ -195,9 +173,9 @@ int64_t mapRows(ContactGrid& g, int64_t firstRow, int64_t endRow) {
 GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F, const CrystalArray& A,
                     int32_t LY, int32_t LV) {
   GridImages m;
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
-  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
+  suite::SpaceGroup group = suite::spaceGroupOf(A, LY, LV);
+  m.ops = std::move(group.ops);
+  m.cents = std::move(group.centrings);
   m.N1 = grid.N1;
   m.N2 = grid.N2;
   m.N3 = grid.N3;
@@ -232,12 +210,12 @@ struct SlabImage {
 // Operators in stored order, centring vectors within each; empty when no image reaches.
 std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, int32_t LY,
                                      int32_t LV, float AZ, float dz, int32_t highestLayer) {
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  for (int32_t i = 1; i <= e.nsym; ++i) {
+  const int32_t operators = A.operatorsInside(LY), centrings = A.centringsInside(LY, LV);
+  for (int32_t i = 1; i <= operators; ++i) {
     const suite::SymOp op = A.symOp(i);
     const float rz = op.R[6] * a.x + op.R[7] * a.y + op.R[8] * a.z + op.T[2];
-    for (int32_t k = 1; k <= e.ncen; ++k) {
-      const std::array<float, 3> v = centringAt(A, LY, k);
+    for (int32_t k = 1; k <= centrings; ++k) {
+      const std::array<float, 3> v = A.centring(LY, k);
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
       const int64_t M = suite::nint(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;
@@ -510,8 +488,8 @@ GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
   if (!net.ok()) return net;
   // Threads for a few milliseconds of image evaluations each, at most one per processor.
   constexpr int64_t kImagesPerThread = int64_t{1} << 21;
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) * e.nsym * e.ncen;
+  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) *
+                        A.operatorsInside(LY) * A.centringsInside(LY, LV);
   const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
   return mapgrd(grid, F, A, LY, LV, threads);
 }
