@@ -135,13 +135,14 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
 
 void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY) {
   const std::vector<suite::SymOp> ops = symRotations(LY, A);
+  const suite::UnitCell cell = suite::unitCellOf(A);
   size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
   for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
   for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());
   float smax = 0.0f;
   for (size_t r = 0; r < n; ++r) {
     ref.EP[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.IH[r], ref.IK[r], ref.IL[r])));
-    ref.SQ[r] = sSquared(A, ref.IH[r], ref.IK[r], ref.IL[r]);
+    ref.SQ[r] = cell.sSquared(ref.IH[r], ref.IK[r], ref.IL[r]);
     if (ref.SQ[r] > smax) smax = ref.SQ[r];
   }
   const float T = 20.0f / std::max(smax, 0.0001f);

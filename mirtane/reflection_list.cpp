@@ -340,10 +340,7 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
 }
 
 float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l) {
-  const int64_t H = h, K = k, L = l;
-  return A(14) * static_cast<float>(H * H) + A(15) * static_cast<float>(K * K) +
-         A(16) * static_cast<float>(L * L) + A(17) * static_cast<float>(K * L) +
-         A(18) * static_cast<float>(H * L) + A(19) * static_cast<float>(H * K);
+  return suite::unitCellOf(A).sSquared(h, k, l);
 }
 
 }  // namespace mirtane
