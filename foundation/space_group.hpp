@@ -26,7 +26,7 @@ inline constexpr int32_t kMaxCentringVectors = 4;     // F lattice; EP holds 4 v
 struct SpaceGroup {
   std::vector<SymOp> ops;                       // identity first
   std::vector<std::array<float, 3>> centrings;  // (0,0,0) first, each component plus 99.5
-  float latticeCode = 0.0f;                     // A(20): 1 P, 2 A, 3 B, 4 C, 5 I, 6 R, 7 F
+  float latticeCode = 0.0f;                     // A(20); its magnitude names the centring
   int32_t classCode = kClassNoMatch;            // MO
   int32_t operatorCount() const { return static_cast<int32_t>(ops.size()); }
   int32_t centringCount() const { return static_cast<int32_t>(centrings.size()); }
