@@ -8,7 +8,10 @@
 #include <span>
 
 #include "foundation/angle_constants.hpp"
+
 namespace mirtane {
+
+using suite::kAbsentPhase;  // a phase below this stands for an absent phase
 
 // The NREF reference reflections as an origin search reads them (arrays from index 0).
 struct OriginSearchInput {
@@ -32,7 +35,7 @@ struct OriginSearchInput {
 // A reflection takes part in a search when both its phases are present; a phase that is not a
 // number counts as absent.
 inline bool validReflection(float PT, float PA) {
-  return PT >= suite::kAbsentPhase && PA >= suite::kAbsentPhase;
+  return PT >= kAbsentPhase && PA >= kAbsentPhase;
 }
 
 }  // namespace mirtane
