@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/text_input.hpp"
 
@@ -44,7 +45,7 @@ bool metric(CrystalArray& A, CellTrig& D, float& Q) {
     const float edge = A(2 + i);
     const float angle = A(5 + i);
     if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    const float t = kDegree * angle;
+    const float t = kDegToRad * angle;
     D(2 + i) = std::cos(t);
     D(5 + i) = std::sin(t);
     A(11 + i) = (abc + abc) * D(2 + i) / edge;
@@ -71,7 +72,7 @@ struct FrameAngles {
   float ca, sb, cb, sg, cg;
 };
 FrameAngles frameAngles(const CrystalArray& A) {
-  const float ta = kDegree * A(5), tb = kDegree * A(6), tg = kDegree * A(7);
+  const float ta = kDegToRad * A(5), tb = kDegToRad * A(6), tg = kDegToRad * A(7);
   return {std::cos(ta), std::sin(tb), std::cos(tb), std::sin(tg), std::cos(tg)};
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/record_io.hpp"
 
 namespace suite {
@@ -12,7 +13,6 @@ namespace {
 constexpr int32_t kSlotN = 1, kSlotCA = 2, kSlotCB = 3, kSlotC = 4;
 constexpr int32_t kGlycineSlotSum = 12;           // N + CA + C + O = 1 + 2 + 4 + 5
 constexpr float kGlycineCBRotation = 121.0f;      // N turned about the C-CA axis, degrees
-constexpr float kDegreeExact = 0.017453292f;      // degrees to radians for the glycine CB
 constexpr float kWindowShare = 3.0f;              // a window's sums are always divided by 3
 constexpr int32_t kWindowBefore = 5, kWindowAfter = 8;   // entries k-5 .. k+8
 constexpr int32_t kResidueBefore = 1, kResidueAfter = 3;  // entries k-1 .. k+3 of a CA
@@ -66,7 +66,7 @@ void buildGlycineCB(AtomTable& t, const CellMatrices& F, int32_t b, int32_t k) {
   if (!(length > 0.0f)) return;
   u = {u.x / length, u.y / length, u.z / length};
   const Vec3 v = orthogonalDifference(t, F, n, ca);
-  const float angle = kGlycineCBRotation * kDegreeExact;
+  const float angle = kGlycineCBRotation * kDegToRadExact;
   const float co = std::cos(angle), s = std::sin(angle), q = 1.0f - co;
   const Vec3 w{
       (q * u.x * u.x + co) * v.x + (q * u.x * u.y - s * u.z) * v.y + (q * u.x * u.z + s * u.y) * v.z,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/cell.hpp"
 #include "foundation/crystal.hpp"
 #include "foundation/record_io.hpp"
@@ -195,7 +196,7 @@ bool rebuildScale(PdbReaderState& state, ScaleMatrix& PB) {
   Words<6>& D = state.D;
   if (!(C(1) > 0.0f && C(2) > 0.0f && C(3) > 0.0f)) return false;
   for (int k = 1; k <= 3; ++k) {
-    const float angle = C(3 + k) * kDegree;
+    const float angle = C(3 + k) * kDegToRad;
     D(k) = std::sin(angle);
     D(3 + k) = std::cos(angle);
   }

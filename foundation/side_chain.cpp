@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/residue_codes.hpp"
 
 namespace suite {
 namespace {
 
 constexpr int32_t kBlockSlots = 5;            // N, CA, CB, C, O
-constexpr float kInnerRadian = 0.01745329f;   // degrees to radians, inner turns and bends
-constexpr float kChi1Radian = 0.017453292f;   // degrees to radians, chi1 placement
-constexpr float kProlinePlacement = 3.1415927f;
 constexpr float kProlineChi1 = 30.0f;         // chi1 of the first ring pair
 constexpr float kProlineChi1Tolerance = 5.0f;
 constexpr float kFloor = 1e-08f;              // keeps the frame divisions finite
@@ -53,7 +51,7 @@ int32_t templateStart(int32_t t, float chi1) {
 
 // Turns atoms first..last by `degrees` about the y axis.
 void turn(NewAtoms& atoms, int32_t first, int32_t last, float degrees) {
-  const float a = degrees * kInnerRadian;
+  const float a = degrees * kDegToRadInner;
   const float ca = std::cos(a), sa = std::sin(a);
   for (int32_t j = first; j <= last; ++j) {
     Point& q = atoms(j);
@@ -66,7 +64,7 @@ void turn(NewAtoms& atoms, int32_t first, int32_t last, float degrees) {
 
 // Bends atoms first..last by `degrees` in the xy plane and shifts them by -h along y.
 void bend(NewAtoms& atoms, int32_t first, int32_t last, float degrees, float h) {
-  const float b = degrees * kInnerRadian;
+  const float b = degrees * kDegToRadInner;
   const float cb = std::cos(b), sb = std::sin(b);
   for (int32_t j = first; j <= last; ++j) {
     Point& q = atoms(j);
@@ -123,7 +121,7 @@ Placement placementFrame(const AtomTable& a, const CellMatrices& F, int32_t n, i
   const float V = p.M * nv.z - p.L * q;
   const float W = std::max(kFloor, std::sqrt(U * U + V * V));
   const float u = U / W, v = V / W;
-  const float theta = t == residue::PRO ? kProlinePlacement : (chi1 + 180.0f) * kChi1Radian;
+  const float theta = t == residue::PRO ? kPiNearest : (chi1 + 180.0f) * kDegToRadExact;
   const float ct = std::cos(theta), st = std::sin(theta);
   p.c = u * ct + v * st;
   p.g = u * st - v * ct;

@@ -26,13 +26,6 @@ float latticeRepeat(float latticeCode) {
   return q0;
 }
 
-// Number of SymOp blocks up to LY that lie wholly inside A.
-int32_t usableOperators(const CrystalArray& A, int32_t LY) {
-  const int32_t byLY = LY >= 21 ? (LY - 9) / 12 : 0;
-  const int32_t byCapacity = A.size() >= 32 ? (A.size() - 20) / 12 : 0;
-  return std::min(byLY, byCapacity);
-}
-
 // First grid count reached by doubling from 1 that is at least the target (at least 2).
 int32_t doubledCount(int32_t target) {
   int32_t n = 1;
@@ -67,7 +60,7 @@ int32_t equalAxesBaseCount(const CrystalArray& A, int32_t nsym, const SlabGrid& 
 
 SlabGrid mkslab(const CrystalArray& A, int32_t LY, int32_t xTarget, int32_t yTarget,
                 float zDensity, float extentFactor) {
-  const int32_t nsym = usableOperators(A, LY);
+  const int32_t nsym = A.operatorsInside(LY);
   const float q0 = latticeRepeat(A(20));
   float q = q0;
   float w = kNoTurnOver;

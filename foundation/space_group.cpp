@@ -337,7 +337,7 @@ void decodeSymbol(std::string& KR, int32_t& LY, CrystalArray& A, int32_t& MO) {
 // vector behind them up to LV+2, all inside A and of a size that operators and stored
 // centring components can have.
 bool reverseLayoutUsable(int32_t LY, int32_t LV, const CrystalArray& A) {
-  if (LY < 21 || (LY - 9) % 12 != 0 || symOpCount(LY) > kMaxReverseOperators) return false;
+  if (!A.holdsOperators(LY) || symOpCount(LY) > kMaxReverseOperators) return false;
   if (LV < LY + 12 || (LV - LY - 9) % 3 != 0 || LV > A.size() - 2) return false;
   for (int32_t i = 21; i <= LV + 2; ++i)
     if (!(std::fabs(A(i)) <= kWordLimit)) return false;
@@ -467,6 +467,15 @@ bool mkcent(CrystalArray& A, int32_t LY, int32_t& LV, Words<12>& EP) {
     for (int32_t c = 0; c < 3; ++c) A(LV + c) = EP(3 * k - 2 + c) + kCentringOffset;
   }
   return true;
+}
+
+SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV, int32_t MO) {
+  SpaceGroup g;
+  g.ops = A.symOps(A.operatorsInside(LY));
+  for (int32_t k = 1; k <= A.centringsInside(LY, LV); ++k) g.centrings.push_back(A.centring(LY, k));
+  if (A.size() >= 20) g.latticeCode = A(20);
+  g.classCode = MO;
+  return g;
 }
 
 }  // namespace suite

@@ -2,9 +2,11 @@
 // centring vectors of the lattice stored behind the operators.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/crystal.hpp"
 #include "foundation/words.hpp"
@@ -17,6 +19,20 @@ inline constexpr int32_t kSymbolFieldWidth = 80;      // KR
 inline constexpr int32_t kSymbolReadWidth = 11;       // characters of KR that decoding reads
 inline constexpr int32_t kClassNoMatch = 14;          // MO when no entry matches
 inline constexpr int32_t kMaxCentringVectors = 4;     // F lattice; EP holds 4 vectors
+
+// The symmetry of a crystal as the routines read it, taken from the crystal array once spagnm
+// and mkcent have filled it: the operators up to LY and the centring vectors up to LV that lie
+// wholly inside A (a damaged LY or LV gives fewer, never a word outside A).
+struct SpaceGroup {
+  std::vector<SymOp> ops;                       // identity first
+  std::vector<std::array<float, 3>> centrings;  // (0,0,0) first, each component plus 99.5
+  float latticeCode = 0.0f;                     // A(20); its magnitude names the centring
+  int32_t classCode = kClassNoMatch;            // MO
+  int32_t operatorCount() const { return static_cast<int32_t>(ops.size()); }
+  int32_t centringCount() const { return static_cast<int32_t>(centrings.size()); }
+};
+SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV,
+                        int32_t MO = kClassNoMatch);
 
 // The NG-th entry of the symbol table KS (NG = 1..81), 22 characters, blank-padded.
 std::string_view spaceGroupEntry(int32_t NG);

@@ -8,14 +8,17 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/page_advice.hpp"
 #include "foundation/parallel.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/rounding.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/slab.hpp"
+#include "foundation/space_group.hpp"
 #include "lattrin/grid_map.hpp"
 #include "lattrin/reach_bounds.hpp"
 
@@ -25,9 +28,9 @@ namespace {
 using suite::CellMatrices;
 using suite::CellTrig;
 using suite::CrystalArray;
+using suite::fractional;
 
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
-constexpr float kPi = 3.141593f;
 constexpr int kNetPoints = 92;
 constexpr float kLargestTarget = 1073741824.0f;  // 2^30 grid points wanted at most
 constexpr float kLargestRadius = 1.0e6f;         // savpak takes radii beyond this as this
@@ -50,37 +53,6 @@ constexpr std::array<Ring, 9> kRings = {{{20.83913f, 0.0f},
                                          {58.9167f, 23.26954f},
                                          {80.76185f, -12.23077f},
                                          {80.76185f, 12.23077f}}};
-
-// How many SymOp blocks and centring vectors A holds up to LY and LV, within its capacity.
-struct SymmetryExtent {
-  int32_t nsym = 0;
-  int32_t ncen = 0;
-};
-
-// Operators up to LY and centring vectors up to LV that lie wholly inside A.
-SymmetryExtent symmetryExtent(const CrystalArray& A, int32_t LY, int32_t LV) {
-  SymmetryExtent e;
-  const int32_t size = A.size();
-  if (LY >= 21) e.nsym = std::min((LY - 9) / 12, size >= 32 ? (size - 20) / 12 : 0);
-  if (LY >= 21 && LV >= LY + 12) {
-    const int32_t fitting = (size - 2 - LY - 9) / 3;
-    e.ncen = std::max(0, std::min((LV - LY - 9) / 3, fitting));
-  }
-  return e;
-}
-
-// Centring vector k as stored (each component plus 99.5).
-std::array<float, 3> centringAt(const CrystalArray& A, int32_t LY, int32_t k) {
-  const int32_t base = LY + 9 + 3 * k;
-  return {A(base), A(base + 1), A(base + 2)};
-}
-
-// s - AINT(s): the offsets in every sum keep s positive for all coordinates in use; a point
-// far below the cell is still brought into [0, 1) rather than given a negative fraction.
-float fractional(float s) {
-  const float f = s - std::trunc(s);
-  return f < 0.0f ? f + 1.0f : f;
-}
 
 // i modulo n in 0..n-1, also for negative i.
 int64_t positiveMod(int64_t i, int64_t n) { return ((i % n) + n) % n; }
@@ -135,19 +107,19 @@ std::optional<int32_t> netOffset(float polar, float azimuth, const std::array<fl
 void netDirections(std::array<float, kNetPoints + 1>& FH, std::array<float, kNetPoints + 1>& PH) {
   FH[1] = 0.0f;
   PH[1] = 0.0f;
-  FH[47] = kPi;
+  FH[47] = suite::kPiRing;
   PH[47] = 0.0f;
   size_t k = 2;
   for (const Ring& ring : kRings) {
     float azimuth = ring.firstAzimuth;
     for (int n = 0; n < 5; ++n, ++k) {
-      FH[k] = ring.polar * suite::kDegree;
-      PH[k] = azimuth * suite::kDegree;
+      FH[k] = ring.polar * suite::kDegToRad;
+      PH[k] = azimuth * suite::kDegToRad;
       azimuth = azimuth + 72.0f;
     }
   }
   for (size_t j = 2; j <= 46; ++j) {
-    FH[j + 46] = FH[j] + kPi;
+    FH[j + 46] = FH[j] + suite::kPiRing;
     PH[j + 46] = PH[j];
   }
 }
@@ -201,9 +173,9 @@ int64_t mapRows(ContactGrid& g, int64_t firstRow, int64_t endRow) {
 GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F, const CrystalArray& A,
                     int32_t LY, int32_t LV) {
   GridImages m;
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  for (int32_t i = 1; i <= e.nsym; ++i) m.ops.push_back(A.symOp(i));
-  for (int32_t k = 1; k <= e.ncen; ++k) m.cents.push_back(centringAt(A, LY, k));
+  suite::SpaceGroup group = suite::spaceGroupOf(A, LY, LV);
+  m.ops = std::move(group.ops);
+  m.cents = std::move(group.centrings);
   m.N1 = grid.N1;
   m.N2 = grid.N2;
   m.N3 = grid.N3;
@@ -238,12 +210,12 @@ struct SlabImage {
 // Operators in stored order, centring vectors within each; empty when no image reaches.
 std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, int32_t LY,
                                      int32_t LV, float AZ, float dz, int32_t highestLayer) {
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  for (int32_t i = 1; i <= e.nsym; ++i) {
+  const int32_t operators = A.operatorsInside(LY), centrings = A.centringsInside(LY, LV);
+  for (int32_t i = 1; i <= operators; ++i) {
     const suite::SymOp op = A.symOp(i);
     const float rz = op.R[6] * a.x + op.R[7] * a.y + op.R[8] * a.z + op.T[2];
-    for (int32_t k = 1; k <= e.ncen; ++k) {
-      const std::array<float, 3> v = centringAt(A, LY, k);
+    for (int32_t k = 1; k <= centrings; ++k) {
+      const std::array<float, 3> v = A.centring(LY, k);
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
       const int64_t M = suite::nint(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;
@@ -516,8 +488,8 @@ GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
   if (!net.ok()) return net;
   // Threads for a few milliseconds of image evaluations each, at most one per processor.
   constexpr int64_t kImagesPerThread = int64_t{1} << 21;
-  const SymmetryExtent e = symmetryExtent(A, LY, LV);
-  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) * e.nsym * e.ncen;
+  const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) *
+                        A.operatorsInside(LY) * A.centringsInside(LY, LV);
   const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
   return mapgrd(grid, F, A, LY, LV, threads);
 }

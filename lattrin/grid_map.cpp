@@ -4,20 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/lanes.hpp"
 #include "foundation/rounding.hpp"
-
-// The lane loops are built a second time for processors with AVX2, chosen when the program
-// starts; both builds compute the same float operations in the same order. Clang refuses
-// eight-lane values in code built without AVX, even inlined: there the lane loops are built
-// for AVX2 alone, and processors without it take the point-by-point path.
-#if defined(__clang__) && defined(__x86_64__)
-#define LATTRIN_LANES_TARGETS __attribute__((target("avx2")))
-#define LATTRIN_LANES_NEED_AVX2 1
-#elif defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define LATTRIN_LANES_TARGETS __attribute__((target_clones("avx2", "default")))
-#else
-#define LATTRIN_LANES_TARGETS
-#endif
 
 namespace lattrin {
 namespace {
@@ -25,51 +13,38 @@ namespace {
 constexpr float kLayerSlack = 0.001f;  // images within this of the lowest layer still compete
 constexpr int kLanes = 64;             // points of a row mapped together
 
-// s - AINT(s), brought into [0, 1) also for s below zero.
-inline float fractional(float s) {
-  const float f = s - std::trunc(s);
-  return f < 0.0f ? f + 1.0f : f;
-}
+using suite::fractional;
 
 // ---- lanes: eight points computed together --------------------------------------------------
 
-using FloatLanes = float __attribute__((vector_size(32)));
-using IntLanes = int32_t __attribute__((vector_size(32)));
-using IndexLanes = uint32_t __attribute__((vector_size(32)));
 constexpr int kWidth = 8;                  // points in one set of lanes
+using FloatLanes = suite::LaneTypes<kWidth>::Float;
+using IntLanes = suite::LaneTypes<kWidth>::Int;
+using IndexLanes = suite::LaneTypes<kWidth>::Index;
 constexpr int kLaneSets = kLanes / kWidth;
 
-// The helpers below are always inlined: eight-lane values never cross a call, so the calling
-// convention for them, which differs between builds with and without AVX, never applies.
-#if defined(LATTRIN_LANES_NEED_AVX2)
-#define LATTRIN_LANE_HELPER [[gnu::always_inline]] inline LATTRIN_LANES_TARGETS
-#else
-#define LATTRIN_LANE_HELPER [[gnu::always_inline]] inline
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 template <typename Lanes, typename T>
-LATTRIN_LANE_HELPER Lanes broadcast(T v) {
+SUITE_LANE_HELPER Lanes broadcast(T v) {
   Lanes r;
   for (int i = 0; i < kWidth; ++i) r[i] = v;
   return r;
 }
 
-// AINT lane by lane, through the conversion to a 32-bit integer: exact below 2^31.
-LATTRIN_LANE_HELPER FloatLanes whole(const FloatLanes& s) {
-  return __builtin_convertvector(__builtin_convertvector(s, IntLanes), FloatLanes);
+// AINT lane by lane.
+SUITE_LANE_HELPER FloatLanes whole(const FloatLanes& s) {
+  FloatLanes w;
+  suite::truncateLanes(s, w);
+  return w;
 }
 
 // fractional lane by lane: the choice is made on the addend (f + 0 is f, as f is never -0).
-LATTRIN_LANE_HELPER FloatLanes fractional(const FloatLanes& s) {
+SUITE_LANE_HELPER FloatLanes fractional(const FloatLanes& s) {
   const FloatLanes f = s - whole(s);
   return f + (f < 0.0f ? broadcast<FloatLanes>(1.0f) : broadcast<FloatLanes>(0.0f));
 }
 
 // No lane of a mask is set.
-LATTRIN_LANE_HELPER bool none(const IntLanes& mask) {
+SUITE_LANE_HELPER bool none(const IntLanes& mask) {
   uint64_t quarters[4];
   std::memcpy(quarters, &mask, sizeof quarters);
   return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) == 0;
@@ -77,7 +52,7 @@ LATTRIN_LANE_HELPER bool none(const IntLanes& mask) {
 
 // NINT lane by lane of floats from 0 to below 2^31: the whole part, plus one when the rest is a
 // half or more. u - AINT(u) is exact, so this is suite::nint there.
-LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
+SUITE_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
   const FloatLanes w = whole(u);
   const IndexLanes up = u - w >= 0.5f ? broadcast<IndexLanes>(1u) : broadcast<IndexLanes>(0u);
   return __builtin_convertvector(__builtin_convertvector(w, IntLanes), IndexLanes) + up;
@@ -88,7 +63,7 @@ LATTRIN_LANE_HELPER IndexLanes nintNonNegative(const FloatLanes& u) {
 // +-1), translations and centring components below 2^10, layer positions w below 2^24 and
 // indices below 2^31. Rows themselves must lie within 2^20 cells (mapPoints checks).
 bool lanesFit(const GridImages& m) {
-#if defined(LATTRIN_LANES_NEED_AVX2)
+#if defined(SUITE_LANES_NEED_AVX2)
   if (!__builtin_cpu_supports("avx2")) return false;
 #endif
   if (!(m.dz > 0.0f) || m.N1 <= 0 || m.N2 <= 0 || !(m.dx > 0.0f) || !(m.dx <= 1.0f)) return false;
@@ -113,7 +88,7 @@ bool lanesFit(const GridImages& m) {
 // image in the order of canonicalIndex with the same float operations. A lane's passed-over
 // images form values that are then not used.
 template <int Sets>
-LATTRIN_LANE_HELPER void mapLanes(const float* x, float y, float z, const GridImages& m,
+SUITE_LANE_HELPER void mapLanes(const float* x, float y, float z, const GridImages& m,
                                   uint32_t* NN) {
   FloatLanes xs[Sets], p1[Sets], p2[Sets], p3[Sets], bound[Sets];
   IndexLanes best[Sets];
@@ -156,11 +131,11 @@ LATTRIN_LANE_HELPER void mapLanes(const float* x, float y, float z, const GridIm
 }
 
 // A whole row's worth of lanes, and one set of lanes for a few points mapped on demand.
-LATTRIN_LANES_TARGETS
+SUITE_LANES_TARGETS
 void mapManyLanes(const float* x, float y, float z, const GridImages& m, uint32_t* NN) {
   mapLanes<kLaneSets>(x, y, z, m, NN);
 }
-LATTRIN_LANES_TARGETS
+SUITE_LANES_TARGETS
 void mapOneLaneSet(const float* x, float y, float z, const GridImages& m, uint32_t* NN) {
   mapLanes<1>(x, y, z, m, NN);
 }

@@ -153,7 +153,7 @@ IntfacStatus listContacts(AtomTable& t, int32_t NS, const CrystalArray& A, int32
                           suite::Printer& out) {
   if (LY < 21 || int64_t{LY} + 11 > A.size()) return IntfacStatus::badSymmetry;
   if (t.NV < 0 || t.NA < t.NV || NS < t.NA || NS > t.capacity()) return IntfacStatus::badModel;
-  const CopyLayout layout{t.NA, t.NA - t.NV, operatorCount(LY), LY};
+  const CopyLayout layout{t.NA, t.NA - t.NV, suite::symOpCount(LY), LY};
   if (layout.NPER > 0) {
     const int64_t lastCentring = int64_t{layout.centringWord(layout.copyOf(NS))} + 2;
     if (NS > t.NA && lastCentring > A.size()) return IntfacStatus::badSymmetry;

@@ -126,7 +126,7 @@ bool ensureCapacity(AtomTable& t, int64_t last) {
 
 bool describesSymmetry(const CrystalArray& A, int32_t LY, int32_t LV) {
   const int64_t size = A.size();
-  if (LY < 21 || (LY - 9) % 12 != 0 || int64_t{LY} + 11 > size) return false;
+  if (!A.holdsOperators(LY)) return false;
   if (LV < LY + 12) return true;  // no centring vector: no copies
   return (LV - LY - 12) % 3 == 0 && int64_t{LV} + 2 <= size;
 }
@@ -134,7 +134,7 @@ bool describesSymmetry(const CrystalArray& A, int32_t LY, int32_t LV) {
 Expansion symexp(AtomTable& t, const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
   if (!describesSymmetry(A, LY, LV)) return {SymexpStatus::badSymmetry, t.NA};
   if (t.NV < 0 || t.NA < t.NV || t.NA > t.capacity()) return {SymexpStatus::badModel, t.NA};
-  const int64_t copies = int64_t{operatorCount(LY)} * centringCount(LY, LV);
+  const int64_t copies = int64_t{suite::symOpCount(LY)} * centringCount(LY, LV);
   if (!ensureCapacity(t, t.NA + copies * (t.NA - t.NV))) return {SymexpStatus::outOfMemory, t.NA};
 
   auto KC = static_cast<unsigned char>(96);

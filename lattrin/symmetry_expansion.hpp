@@ -22,9 +22,6 @@ struct Expansion {
   int32_t NS = 0;  // last entry after the copies (NA when nothing was appended)
 };
 
-// Number of SymOp blocks from A(21) to A(LY).
-inline int32_t operatorCount(int32_t LY) { return (LY - 8) / 12; }
-
 // Number of centring vectors from A(LY+12) to A(LV); 0 when LV lies below LY+12.
 inline int32_t centringCount(int32_t LY, int32_t LV) { return LV < LY + 12 ? 0 : (LV - LY - 12) / 3 + 1; }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
-#include "mirtane/phase_units.hpp"
 #include "mirtane/set_searches.hpp"
 
 namespace mirtane {
@@ -73,11 +73,11 @@ void addMember(Run& run, int32_t p, int32_t J) {
   const float positionWeight = std::sqrt(1.0f / static_cast<float>(p));
   for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i) {
     s.PA[i] = F[i];
-    r.VA[i] += E[i] * std::cos(s.PA[i] * kDegToRad);
-    r.VB[i] += E[i] * std::sin(s.PA[i] * kDegToRad);
+    r.VA[i] += E[i] * std::cos(s.PA[i] * suite::kDegToRad);
+    r.VB[i] += E[i] * std::sin(s.PA[i] * suite::kDegToRad);
     s.WA[i] = std::min(1.0f, std::sqrt(r.VA[i] * r.VA[i] + r.VB[i] * r.VB[i]) * positionWeight);
     if (s.WA[i] > 0.0001f)
-      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * kRadToDeg + 720.0f, 360.0f);
+      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * suite::kRadToDeg + 720.0f, 360.0f);
   }
 }
 

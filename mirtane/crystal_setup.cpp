@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/run_frame.hpp"
@@ -46,8 +47,8 @@ bool cellMetric(suite::CrystalArray& A) {
   for (int i = 0; i < 3; ++i) {
     const float edge = A(2 + i), angle = A(5 + i);
     if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegree);
-    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegree);
+    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegToRad);
+    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegToRad);
     A(8 + i) = edge * edge;
   }
   const float a = A(2), b = A(3), c = A(4);
@@ -90,14 +91,14 @@ CurvePlace curvePlace(float sq, float T) {
 
 // 1 plus the operators after the identity that map (h, k, l) onto itself (not onto its
 // Friedel mate).
-int32_t epsilon(const std::vector<SymRotation>& ops, int32_t H, int32_t K, int32_t L) {
+int32_t epsilon(const std::vector<suite::SymOp>& ops, int32_t H, int32_t K, int32_t L) {
   const float h = static_cast<float>(H), k = static_cast<float>(K), l = static_cast<float>(L);
   int32_t count = 1;
   for (size_t o = 1; o < ops.size(); ++o) {
-    const SymRotation& r = ops[o];
-    const float ih = std::trunc(1.001f * (r.r11 * h + r.r21 * k + r.r31 * l));
-    const float ik = std::trunc(1.001f * (r.r12 * h + r.r22 * k + r.r32 * l));
-    const float il = std::trunc(1.001f * (r.r13 * h + r.r23 * k + r.r33 * l));
+    const suite::IndexImage im = suite::imageOf(ops[o], h, k, l);
+    const float ih = std::trunc(1.001f * im.h);
+    const float ik = std::trunc(1.001f * im.k);
+    const float il = std::trunc(1.001f * im.l);
     if (ih == h && ik == k && il == l) ++count;
   }
   return count;
@@ -133,14 +134,15 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
 }
 
 void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY) {
-  const std::vector<SymRotation> ops = symRotations(LY, A);
+  const std::vector<suite::SymOp> ops = symRotations(LY, A);
+  const suite::UnitCell cell = suite::unitCellOf(A);
   size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
   for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
   for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());
   float smax = 0.0f;
   for (size_t r = 0; r < n; ++r) {
     ref.EP[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.IH[r], ref.IK[r], ref.IL[r])));
-    ref.SQ[r] = sSquared(A, ref.IH[r], ref.IK[r], ref.IL[r]);
+    ref.SQ[r] = cell.sSquared(ref.IH[r], ref.IK[r], ref.IL[r]);
     if (ref.SQ[r] > smax) smax = ref.SQ[r];
   }
   const float T = 20.0f / std::max(smax, 0.0001f);

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/rounding.hpp"
-#include "mirtane/phase_units.hpp"
 #include "mirtane/shift_ranking.hpp"
 #include "mirtane/triclinic_origin_search.hpp"
 
@@ -107,7 +107,7 @@ void discreteSearch(const SetOnReference& in, int32_t n, const PermittedShifts& 
       const float shift = h * s.DX(j) + k * s.DY(j) + l * s.DZ(j);
       const float d = std::fabs(std::fmod(diff - 360.0f * shift + 10620.0f, 360.0f) - 180.0f);
       B(j) += f * d;
-      if (mapCorrelation) B(17 + j) += in.e[i] * in.e[i] * std::cos(d * kDegToRad);
+      if (mapCorrelation) B(17 + j) += in.e[i] * in.e[i] * std::cos(d * suite::kDegToRad);
     }
     B(17) += f;
     if (mapCorrelation) B(34) += in.e[i] * in.e[i];
@@ -166,13 +166,13 @@ void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
     bool anyUnit = false;
     for (size_t i = 0; i < m; ++i) {
       if (t.w[i] != 1.0f && t.w[i] != -1.0f) continue;
-      const float angle = t.w[i] * (t.diff[i] - 360.0f * shift[i]) * kDegToRad;
+      const float angle = t.w[i] * (t.diff[i] - 360.0f * shift[i]) * suite::kDegToRad;
       C += t.f[i] * std::cos(angle);
       S += t.f[i] * std::sin(angle);
       anyUnit = true;
     }
     if (!anyUnit) return;
-    float shiftT = std::atan2(S, C) * kRadToCycles;
+    float shiftT = std::atan2(S, C) * suite::kRadToCycles;
     // Least squares with a growing index limit, so that t is fixed before high indices fold.
     float limit = 1.0f;
     for (int32_t pass = 1; pass <= kPolarPasses; ++pass, limit *= 2.0f) {
@@ -180,7 +180,7 @@ void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
       for (size_t i = 0; i < m; ++i) {
         const float w = t.w[i];
         if (std::fabs(w) > limit) continue;
-        const float u = t.diff[i] * kDegToCycles + 999.5f - w * shiftT - shift[i];
+        const float u = t.diff[i] * suite::kDegToCycles + 999.5f - w * shiftT - shift[i];
         const float r = u - std::trunc(u) - 0.5f;
         const float f2 = t.f[i] * t.f[i];
         N += w * f2 * r;
@@ -191,12 +191,12 @@ void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
     }
     float SF = 0.0f, SW = 0.0f, SC = 0.0f, SE = 0.0f;
     for (size_t i = 0; i < m; ++i) {
-      const float v = t.diff[i] * kDegToCycles + 999.0f - t.w[i] * shiftT - shift[i];
+      const float v = t.diff[i] * suite::kDegToCycles + 999.0f - t.w[i] * shiftT - shift[i];
       const float term = std::fabs(v - std::trunc(v + 0.5f));
       SF += t.f[i] * term;
       SW += t.f[i];
       if (mapCorrelation) {
-        SC += t.e2[i] * std::cos(kCyclesToRad * term);
+        SC += t.e2[i] * std::cos(suite::kCyclesToRad * term);
         SE += t.e2[i];
       }
     }
@@ -247,7 +247,7 @@ void PermittedShifts::add(float x, float y, float z) {
 
 PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
   PermittedShifts s;
-  if (A.size() < 20 || LY < 21 || (LY - 9) % 12 != 0 || LY > A.size() - 11) {
+  if (!A.holdsOperators(LY)) {
     s.usable = false;
     return s;
   }

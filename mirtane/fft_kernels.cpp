@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/angle_constants.hpp"
 namespace mirtane {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;  // the 32-bit value nearest 2 pi
 constexpr int32_t kLongestTransform = 1 << 30;
 
 bool signUsable(int32_t sign) { return sign == 1 || sign == -1; }
@@ -45,7 +45,7 @@ bool sxft1(std::span<float> data, int32_t N, int32_t sign) {
   int64_t mmax = 2;
   while (n > mmax) {
     const int64_t step = 2 * mmax;
-    const float angle = kTwoPi / static_cast<float>(sign * mmax);
+    const float angle = suite::kTwoPiNearest / static_cast<float>(sign * mmax);
     const double theta = angle;
     const double half = std::sin(0.5 * theta);
     const double wpr = -2.0 * (half * half);
@@ -110,7 +110,7 @@ void transformDimension(float* x, int64_t p, int64_t count, int64_t total, int32
   int64_t f = p;
   while (f < s) {
     const int64_t step = 2 * f;
-    const float theta = kTwoPi / static_cast<float>(sign * (step / p));
+    const float theta = suite::kTwoPiNearest / static_cast<float>(sign * (step / p));
     const float half = std::sin(0.5f * theta);
     const float wpr = -2.0f * (half * half);
     const float wpi = std::sin(theta);

@@ -1,5 +1,4 @@
 #include "mirtane/fft_origin_search.hpp"
-#include "mirtane/phase_units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/rounding.hpp"
 #include "foundation/slab.hpp"
 #include "mirtane/fft_kernels.hpp"
@@ -16,7 +16,6 @@
 namespace mirtane {
 namespace {
 
-constexpr float kTwoPi = 6.283185f;        // 2 pi in the map phases
 constexpr float kThird = 0.3333333f;
 constexpr float kTwoThirds = 0.6666667f;
 constexpr float kLastLayer = 0.999f;       // the layered map ends once its newest layer is here
@@ -42,31 +41,24 @@ int32_t usableCount(int32_t NREF, const Spans&... spans) {
 
 // The SymOp blocks A(21) .. A(LY+11) that lie wholly inside A, identity first.
 std::vector<suite::SymOp> symmetryOperators(const suite::CrystalArray& A, int32_t LY) {
-  const int32_t byLY = LY >= 21 ? suite::symOpCount(LY) : 0;
-  const int32_t byCapacity = A.size() >= 32 ? (A.size() - 20) / 12 : 0;
-  std::vector<suite::SymOp> ops;
-  for (int32_t i = 1; i <= std::min(byLY, byCapacity); ++i) ops.push_back(A.symOp(i));
-  return ops;
+  return A.symOps(A.operatorsInside(LY));
 }
 
 struct Image {
   int32_t h, k, l;
 };
 
-// The image (h, k, l) R of a reflection: index row vector times the rotation, each component
-// rounded to the nearest whole number.
-Image imageOf(const suite::SymOp& op, int32_t h, int32_t k, int32_t l) {
-  const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
-  return {clampToInt32(suite::nint(fh * op.r(1, 1) + fk * op.r(2, 1) + fl * op.r(3, 1))),
-          clampToInt32(suite::nint(fh * op.r(1, 2) + fk * op.r(2, 2) + fl * op.r(3, 2))),
-          clampToInt32(suite::nint(fh * op.r(1, 3) + fk * op.r(2, 3) + fl * op.r(3, 3)))};
+// The image of a reflection, each component rounded to the nearest whole number.
+Image roundedImage(const suite::SymOp& op, int32_t h, int32_t k, int32_t l) {
+  const suite::IndexImage im =
+      suite::imageOf(op, static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
+  return {clampToInt32(suite::nint(im.h)), clampToInt32(suite::nint(im.k)),
+          clampToInt32(suite::nint(im.l))};
 }
 
-// Moves an image into the upper half (l > 0; l = 0, k > 0; l = k = 0, h >= 0); -1 when it
-// had to be negated.
+// Moves an image into the upper half; -1 when it had to be negated.
 float toUpperHalf(Image& im) {
-  const int32_t lead = im.l != 0 ? im.l : im.k != 0 ? im.k : im.h;
-  if (lead >= 0) return 1.0f;
+  if (suite::inUpperHalf(im.h, im.k, im.l)) return 1.0f;
   im = {-im.h, -im.k, -im.l};
   return -1.0f;
 }
@@ -116,7 +108,7 @@ DifferenceSums differenceSums(const SetOnReference& r, const float* s, bool corr
     if (correlation) {
       const float e2 = r.e[u] * r.e[u];
       sums.E2 = sums.E2 + e2;
-      sums.C = sums.C + e2 * std::cos(kDegToRad * d);
+      sums.C = sums.C + e2 * std::cos(suite::kDegToRad * d);
     }
   }
   return sums;
@@ -135,7 +127,7 @@ FftIndexLimits fftIndexLimits(const suite::CrystalArray& A, int32_t LY, int32_t 
   for (int32_t i = 0; i < n; ++i) {
     const auto u = static_cast<size_t>(i);
     for (const suite::SymOp& op : ops) {
-      const Image im = imageOf(op, IH[u], IK[u], IL[u]);
+      const Image im = roundedImage(op, IH[u], IK[u], IL[u]);
       hmax = std::max(hmax, std::abs(int64_t{im.h}));
       kmax = std::max(kmax, std::abs(int64_t{im.k}));
       lmax = std::max(lmax, std::abs(int64_t{im.l}));
@@ -256,12 +248,12 @@ ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, const SetOnR
     const auto u = static_cast<size_t>(i);
     if (!set.takesPartWithE(u)) continue;
     const float w = set.weight[u] * (set.e[u] * set.e[u]);
-    const float phi = (set.setPhase[u] - set.referencePhase[u]) * kDegToRad;
+    const float phi = (set.setPhase[u] - set.referencePhase[u]) * suite::kDegToRad;
     const float wc = w * std::cos(phi);
     const float ws = std::sin(phi);
     const size_t first = e.A.size();
     for (const suite::SymOp& op : ops) {
-      Image im = imageOf(op, set.h[u], set.k[u], set.l[u]);
+      Image im = roundedImage(op, set.h[u], set.k[u], set.l[u]);
       const float sigma = toUpperHalf(im);
       if (repeatsLeadingEntry(e, first, im)) continue;
       e.A.push_back(wc);
@@ -335,7 +327,7 @@ bool fitAxis(float below, float u, float above, AxisFit& fit) {
 void fillLayer(float* layer, size_t floats, float z, const ExpandedList& e,
                std::vector<float>& cosL, std::vector<float>& sinL) {
   std::fill(layer, layer + floats, 0.0f);
-  const float turn = kTwoPi * z;
+  const float turn = suite::kTwoPiMap * z;
   for (size_t l = 0; l < cosL.size(); ++l) {
     const float theta = static_cast<float>(l) * turn;
     cosL[l] = std::cos(theta);
@@ -441,7 +433,7 @@ void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedLi
     for (size_t j = 0; j < count; ++j) {
       const float theta = (static_cast<float>(e.H[j]) * x0 + static_cast<float>(e.K[j]) * y0 +
                            static_cast<float>(e.L[j]) * z0) *
-                          kTwoPi;
+                          suite::kTwoPiMap;
       const float c = std::cos(theta), s = std::sin(theta);
       float* point = line.data() + e.P[j];
       point[0] = point[0] + (e.A[j] * c - e.B[j] * s);

@@ -233,6 +233,7 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& 
   if (!in.open(name)) return PhaseFileRead::cannotOpen;
   for (auto* v : {&set.JH, &set.JK, &set.JL}) v->clear();
   for (auto* v : {&set.FA, &set.WA, &set.PA}) v->clear();
+  const suite::UnitCell cell = suite::unitCellOf(A);
   int32_t h = 0, k = 0, l = 0;
   float f = 0.0f, fom = 0.0f, phase = 0.0f;
   const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
@@ -240,7 +241,7 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& 
   for (set.NCUR = 0;;) {
     if (set.NCUR + 1 > LD) return PhaseFileRead::tooManyReflections;
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (sSquared(A, h, k, l) > S2LIM) continue;
+    if (cell.sSquared(h, k, l) > S2LIM) continue;
     set.JH.push_back(h), set.JK.push_back(k), set.JL.push_back(l);
     set.FA.push_back(f), set.WA.push_back(fom), set.PA.push_back(phase);
     ++set.NCUR;
@@ -302,10 +303,11 @@ void rdfcf(Run& run) {
   const std::array<suite::NumberTarget, 7> record = {
       {{&h}, {&k}, {&l}, {nullptr, &f2}, {nullptr, &sigma}, {nullptr, &fcalc}, {nullptr, &phase}}};
   ReferenceList& r = run.ref;
+  const suite::UnitCell cell = suite::unitCellOf(run.A);
   for (int32_t NREF = 0;;) {
     if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (sSquared(run.A, h, k, l) > run.settings.largestS2) continue;
+    if (cell.sSquared(h, k, l) > run.settings.largestS2) continue;
     const float sigmaF2 = std::max(0.01f, sigma);
     const float F = std::sqrt(std::max(0.0f, f2));
     r.IH.push_back(h), r.IK.push_back(k), r.IL.push_back(l);

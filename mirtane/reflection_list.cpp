@@ -51,14 +51,14 @@ struct PackedRotation {
 };
 
 // The rotations packed; empty when an entry is not -1, 0 or 1.
-std::vector<PackedRotation> packedRotations(const std::vector<SymRotation>& ops) {
+std::vector<PackedRotation> packedRotations(const std::vector<suite::SymOp>& ops) {
   std::vector<PackedRotation> unit;
-  for (const SymRotation& r : ops) {
-    for (const float e : {r.r11, r.r12, r.r13, r.r21, r.r22, r.r23, r.r31, r.r32, r.r33})
+  for (const suite::SymOp& op : ops) {
+    for (const float e : op.R)
       if (!(e == -1.0f || e == 0.0f || e == 1.0f)) return {};
-    const auto w = [](float e) { return static_cast<int64_t>(e); };
-    unit.push_back({packed(w(r.r11), w(r.r12), w(r.r13)), packed(w(r.r21), w(r.r22), w(r.r23)),
-                    packed(w(r.r31), w(r.r32), w(r.r33))});
+    const auto w = [&op](int row, int col) { return static_cast<int64_t>(op.r(row, col)); };
+    unit.push_back({packed(w(1, 1), w(1, 2), w(1, 3)), packed(w(2, 1), w(2, 2), w(2, 3)),
+                    packed(w(3, 1), w(3, 2), w(3, 3))});
   }
   return unit;
 }
@@ -118,17 +118,18 @@ bool notBelow(int64_t h, int64_t k, int64_t l, int64_t bh, int64_t bk, int64_t b
 
 // The standard equivalent of one reflection and its adjusted phase, for any rotations and
 // indices: the images in float arithmetic, each component rounded to the nearest integer.
-void standardiseRounded(const std::vector<SymRotation>& ops, int32_t& H, int32_t& K, int32_t& L,
-                        float& P) {
+void standardiseRounded(const std::vector<suite::SymOp>& ops, int32_t& H, int32_t& K,
+                        int32_t& L, float& P) {
   const float h = static_cast<float>(H), k = static_cast<float>(K), l = static_cast<float>(L);
   int64_t bh = H, bk = K, bl = L;
   float sign = 0.0f;
-  for (const SymRotation& r : ops) {
-    int64_t ih = suite::nint(r.r11 * h + r.r21 * k + r.r31 * l);
-    int64_t ik = suite::nint(r.r12 * h + r.r22 * k + r.r32 * l);
-    int64_t il = suite::nint(r.r13 * h + r.r23 * k + r.r33 * l);
+  for (const suite::SymOp& op : ops) {
+    const suite::IndexImage im = suite::imageOf(op, h, k, l);
+    int64_t ih = suite::nint(im.h);
+    int64_t ik = suite::nint(im.k);
+    int64_t il = suite::nint(im.l);
     float s = 1.0f;
-    if (il < 0 || (il == 0 && (ik < 0 || (ik == 0 && ih < 0)))) {
+    if (!suite::inUpperHalf(ih, ik, il)) {
       ih = -ih;
       ik = -ik;
       il = -il;
@@ -257,17 +258,9 @@ void gatherList(SortWork& work, size_t n, std::span<int32_t> I1, std::span<int32
 
 }  // namespace
 
-std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A) {
-  std::vector<SymRotation> ops;
-  if (LY < 21 || (LY - 9) % 12 != 0 || LY + 11 > A.size()) return ops;
-  const int32_t n = suite::symOpCount(LY);
-  ops.reserve(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    const int32_t b = 12 * i + 9;
-    ops.push_back({A(b), A(b + 1), A(b + 2), A(b + 3), A(b + 4), A(b + 5), A(b + 6), A(b + 7),
-                   A(b + 8)});
-  }
-  return ops;
+std::vector<suite::SymOp> symRotations(int32_t LY, const suite::CrystalArray& A) {
+  if (!A.holdsOperators(LY)) return {};
+  return A.symOps(suite::symOpCount(LY));
 }
 
 void ReferenceList::resize(int32_t n) {
@@ -286,7 +279,7 @@ void SetList::resize(int32_t n) {
 
 void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
             std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A) {
-  const std::vector<SymRotation> ops = symRotations(LY, A);
+  const std::vector<suite::SymOp> ops = symRotations(LY, A);
   const std::vector<PackedRotation> unit = packedRotations(ops);
   const bool wholeUnits = unit.size() == ops.size();
   const size_t n = std::min({static_cast<size_t>(std::max(N, 0)), H.size(), K.size(), L.size(),
@@ -357,10 +350,7 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
 }
 
 float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l) {
-  const int64_t H = h, K = k, L = l;
-  return A(14) * static_cast<float>(H * H) + A(15) * static_cast<float>(K * K) +
-         A(16) * static_cast<float>(L * L) + A(17) * static_cast<float>(K * L) +
-         A(18) * static_cast<float>(H * L) + A(19) * static_cast<float>(H * K);
+  return suite::unitCellOf(A).sSquared(h, k, l);
 }
 
 }  // namespace mirtane

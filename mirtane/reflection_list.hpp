@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/crystal.hpp"
+#include "foundation/unit_cell.hpp"
 
 namespace mirtane {
 
@@ -41,15 +42,9 @@ struct SetList {
   void resize(int32_t n);
 };
 
-// The rotation of one SymOp block (stored by rows), read once for loops over many
-// reflections: the image of (h, k, l) is the row vector times the rotation.
-struct SymRotation {
-  float r11, r12, r13, r21, r22, r23, r31, r32, r33;
-};
-
-// The rotations of the SymOp blocks A(21) .. A(LY), identity first; none when LY names no
-// whole block inside A.
-std::vector<SymRotation> symRotations(int32_t LY, const suite::CrystalArray& A);
+// The SymOp blocks A(21) .. A(LY), identity first, read once for loops over many
+// reflections; none when LY names no whole block inside A.
+std::vector<suite::SymOp> symRotations(int32_t LY, const suite::CrystalArray& A);
 
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
@@ -90,8 +85,8 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
                   std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
                   std::span<float> P, const suite::CrystalArray& A);
 
-// s^2 of (h, k, l) from the quarter reciprocal metric A(14..19), summed in this order:
-// A(14) h^2 + A(15) k^2 + A(16) l^2 + A(17) k l + A(18) h l + A(19) h k.
+// s^2 of (h, k, l) from the quarter reciprocal metric A(14..19), for a caller that holds only
+// the crystal array (a loop over many reflections takes suite::unitCellOf(A) once instead).
 float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l);
 
 }  // namespace mirtane

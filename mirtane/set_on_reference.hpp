@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <span>
 
+#include "foundation/angle_constants.hpp"
+
 namespace mirtane {
 
-inline constexpr float kAbsentPhase = -998.0f;  // a phase below this stands for an absent phase
+using suite::kAbsentPhase;  // a phase below this stands for an absent phase
 
 // The `count` reference reflections with the columns of one set on them (arrays from index 0).
 // Build it with designated initialisers: the columns share their types, and a name keeps a

@@ -7,8 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
+#include "foundation/lanes.hpp"
 #include "foundation/words.hpp"
-#include "mirtane/phase_units.hpp"
 
 namespace mirtane {
 namespace {
@@ -25,30 +26,13 @@ constexpr float kSingular = 1.0e-6f;
 constexpr int kMostLanes = 16;
 template <int W>
 struct LaneTypes {
-  typedef float Lanes __attribute__((vector_size(W * sizeof(float))));
-  typedef int32_t LaneMask __attribute__((vector_size(W * sizeof(float))));
+  using Lanes = typename suite::LaneTypes<W>::Float;
+  using LaneMask = typename suite::LaneTypes<W>::Int;
 };
-#define ALWAYS_INLINE inline __attribute__((always_inline))
 
-// AINT on every lane: the bits of truncf, also for -0, halves, NaN and values past 2^23.
+// Every lane zero plus s (a -0 enters as +0).
 template <int W>
-ALWAYS_INLINE void truncateLanes(const typename LaneTypes<W>::Lanes& v,
-                                 typename LaneTypes<W>::Lanes& out) {
-  using Lanes = typename LaneTypes<W>::Lanes;
-  using LaneMask = typename LaneTypes<W>::LaneMask;
-  const LaneMask bits = __builtin_bit_cast(LaneMask, v);
-  const LaneMask magnitudeBits = bits & 0x7fffffff;
-  const Lanes magnitude = __builtin_bit_cast(Lanes, magnitudeBits);
-  const LaneMask inRange = magnitude < 8388608.0f;  // larger floats are whole already
-  const Lanes safe = inRange ? v : Lanes{};
-  const Lanes whole = __builtin_convertvector(__builtin_convertvector(safe, LaneMask), Lanes);
-  const LaneMask signed_ = (__builtin_bit_cast(LaneMask, whole) & 0x7fffffff) |
-                           (bits & static_cast<int32_t>(0x80000000u));
-  out = inRange ? __builtin_bit_cast(Lanes, signed_) : v;
-}
-
-template <int W>
-ALWAYS_INLINE void splat(float s, typename LaneTypes<W>::Lanes& out) {
+SUITE_LANES_INLINE void splat(float s, typename LaneTypes<W>::Lanes& out) {
   out = typename LaneTypes<W>::Lanes{} + s;
 }
 
@@ -61,7 +45,7 @@ struct Terms {
     for (auto* v : {&h, &k, &l, &c999, &c9995, &f, &fh, &fk, &fl, &diff, &e2}) v->reserve(n);
   }
   void add(int32_t hi, int32_t ki, int32_t li, float PT, float PA, float FA, float e) {
-    const float d = (PT - PA) * kDegToCycles;
+    const float d = (PT - PA) * suite::kDegToCycles;
     h.push_back(static_cast<float>(hi)), k.push_back(static_cast<float>(ki));
     l.push_back(static_cast<float>(li)), c999.push_back(999.0f + d), c9995.push_back(999.5f + d);
     f.push_back(FA), fh.push_back(FA * static_cast<float>(hi));
@@ -145,7 +129,7 @@ struct TrialBlock {
 // Stage one: (y, z) from the zone h = 0, each lane until its weighted residual sum stops
 // falling by more than 0.0001 (or is no number).
 template <int W>
-ALWAYS_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
+SUITE_LANES_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
                             typename LaneTypes<W>::Lanes& z, int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   using LaneMask = typename LaneTypes<W>::LaneMask;
@@ -164,7 +148,7 @@ ALWAYS_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
     for (size_t i = 0; i < n; ++i) {
       const Lanes q = t.k[i] * y + t.l[i] * z;
       Lanes whole;
-      truncateLanes<W>(t.c9995[i] - q, whole);
+      suite::truncateLanes(t.c9995[i] - q, whole);
       const Lanes r = (t.c999[i] - q) - whole;
       SR += t.f[i] * (r * r);
       Gy += t.fk[i] * r;
@@ -183,7 +167,7 @@ ALWAYS_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
 
 // Start value of x from the reflections with h = +-1, lane by lane (the trigonometry is scalar).
 template <int W>
-ALWAYS_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
+SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
                           const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& x,
                           int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
@@ -195,18 +179,18 @@ ALWAYS_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
     const float yl = y[lane], zl = z[lane];
     float C = 0.0f, S = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-      const float angle = t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * kDegToRad;
+      const float angle = t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * suite::kDegToRad;
       C += t.f[i] * std::cos(angle);
       S += t.f[i] * std::sin(angle);
     }
-    x[lane] = std::atan2(S, C) * kRadToCycles;
+    x[lane] = std::atan2(S, C) * suite::kRadToCycles;
     terms += static_cast<int64_t>(n);
   }
 }
 
 // Stage two: four joint refinements of (x, y, z) over all valid reflections.
 template <int W>
-ALWAYS_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
+SUITE_LANES_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
                             typename LaneTypes<W>::Lanes& y, typename LaneTypes<W>::Lanes& z,
                             int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
@@ -220,7 +204,7 @@ ALWAYS_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
     for (size_t i = 0; i < n; ++i) {
       const Lanes q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
       Lanes whole;
-      truncateLanes<W>(t.c9995[i] - q, whole);
+      suite::truncateLanes(t.c9995[i] - q, whole);
       const Lanes r = (t.c999[i] - q) - whole;
       Gx += t.fh[i] * r;
       Gy += t.fk[i] * r;
@@ -236,7 +220,7 @@ ALWAYS_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
 
 // Evaluation: 360 times the weighted mean distance of d - q from the nearest whole number.
 template <int W>
-ALWAYS_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& x,
+SUITE_LANES_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& x,
                             const typename LaneTypes<W>::Lanes& y,
                             const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& m,
                             int count, int64_t& terms) {
@@ -248,7 +232,7 @@ ALWAYS_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& 
   for (size_t i = 0; i < n; ++i) {
     const Lanes q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
     Lanes whole;
-    truncateLanes<W>(t.c9995[i] - q, whole);
+    suite::truncateLanes(t.c9995[i] - q, whole);
     const Lanes r = (t.c999[i] - q) - whole;
     const LaneMask distanceBits = __builtin_bit_cast(LaneMask, r) & 0x7fffffff;
     sum += t.f[i] * __builtin_bit_cast(Lanes, distanceBits);
@@ -259,7 +243,7 @@ ALWAYS_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& 
 
 // The trials of one block, W lanes wide, from their starting shifts to their mean differences.
 template <int W>
-ALWAYS_INLINE void runBlock(const Setup& s, TrialBlock& b, int64_t& terms) {
+SUITE_LANES_INLINE void runBlock(const Setup& s, TrialBlock& b, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   Lanes x{}, y{}, z{}, m{};
   for (int lane = 0; lane < W; ++lane) y[lane] = b.y0[lane], z[lane] = b.z0[lane];
@@ -296,7 +280,7 @@ float mapCorrelationOf(const Setup& s, float x, float y, float z) {
   for (size_t i = 0; i < t.size(); ++i) {
     const float q = t.h[i] * x + t.k[i] * y + t.l[i] * z;
     const float r = (t.c999[i] - q) - std::trunc(t.c9995[i] - q);
-    sum += t.e2[i] * std::cos(kCyclesToRad * std::fabs(r));
+    sum += t.e2[i] * std::cos(suite::kCyclesToRad * std::fabs(r));
   }
   return s.e2Sum != 0.0f ? 100.0f * (sum / s.e2Sum) : 0.0f;
 }

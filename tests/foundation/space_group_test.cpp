@@ -715,3 +715,89 @@ TEST(SpaceGroupReverse, UnknownSetsAndBadLayoutsGiveNoSymbol) {
 
 }  // namespace
 }  // namespace suite
+
+// --- The space group read from the crystal array.
+
+namespace suite {
+namespace {
+
+// The group of a decoded symbol with its centring vectors, read back as a SpaceGroup.
+SpaceGroup groupOf(std::string_view symbol, CrystalArray& A, int32_t& LY, int32_t& LV) {
+  const Decoded d = decode(symbol, A);
+  LY = d.LY;
+  LV = 0;
+  Words<12> EP;
+  EXPECT_TRUE(mkcent(A, LY, LV, EP));
+  return spaceGroupOf(A, LY, LV, d.MO);
+}
+
+TEST(SpaceGroupType, CarriesEveryOperatorAndCentringVectorOfTheTable) {
+  for (const TableRow& row : kTable) {
+    SCOPED_TRACE(row.symbol);
+    CrystalArray A = crystalFor(row.symbol);
+    int32_t LY = 0, LV = 0;
+    const SpaceGroup g = groupOf(row.symbol, A, LY, LV);
+    EXPECT_EQ(g.operatorCount(), row.nsym);
+    EXPECT_EQ(g.operatorCount(), symOpCount(LY));
+    EXPECT_EQ(g.centringCount(), centringCount(row.lattice));
+    EXPECT_EQ(g.latticeCode, static_cast<float>(row.lattice));
+    EXPECT_EQ(g.classCode, row.MO);
+    for (int32_t i = 1; i <= g.operatorCount(); ++i) {
+      EXPECT_EQ(g.ops[static_cast<size_t>(i - 1)].R, A.symOp(i).R);
+      EXPECT_EQ(g.ops[static_cast<size_t>(i - 1)].T, A.symOp(i).T);
+    }
+    ASSERT_GE(g.centringCount(), 1);
+    EXPECT_EQ(g.centrings[0], (std::array<float, 3>{99.5f, 99.5f, 99.5f}));  // (0,0,0) stored
+  }
+}
+
+TEST(SpaceGroupType, DamagedLayoutsGiveOnlyWhatLiesInsideTheArray) {
+  CrystalArray A = crystalFor("F 41 3 2", 320);  // just room for 24 blocks and 4 vectors
+  int32_t LY = 0, LV = 0;
+  const SpaceGroup whole = groupOf("F 41 3 2", A, LY, LV);
+  ASSERT_EQ(whole.operatorCount(), 24);
+  ASSERT_EQ(whole.centringCount(), 4);
+  ASSERT_EQ(LV, A.size() - 2);
+  struct Case {
+    const char* what;
+    int32_t LY, LV, operators, centrings;
+  };
+  const Case cases[] = {
+      {"no operators", -1, LV, 0, 0},
+      {"LY below the first block", 20, LV, 0, 0},
+      {"no centring vector", LY, LY + 11, 24, 0},
+      {"LV before the last vector", LY, LV - 3, 24, 3},
+      {"LY past the array", 12 * 30 + 9, 12 * 30 + 9 + 12, (320 - 20) / 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SpaceGroup g = spaceGroupOf(A, c.LY, c.LV);
+    EXPECT_EQ(g.operatorCount(), c.operators);
+    EXPECT_EQ(g.centringCount(), c.centrings);
+  }
+}
+
+// The image of an index is the row vector times the rotation; the upper half is where the
+// standard equivalent lies. A 4-fold about c (x, y, z -> -y, x, z) takes (1, 2, 3) to (2, -1, 3).
+TEST(SpaceGroupType, ImageOfAnIndexAndTheUpperHalf) {
+  const SymOp fourFold = parseTriplet("-y,x,z");
+  const IndexImage im = imageOf(fourFold, 1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(im.h, 2.0f);
+  EXPECT_EQ(im.k, -1.0f);
+  EXPECT_EQ(im.l, 3.0f);
+  struct Case {
+    int h, k, l;
+    bool upper;
+  };
+  const Case cases[] = {{0, 0, 0, true},  {1, 0, 0, true},  {-1, 0, 0, false}, {-5, 1, 0, true},
+                        {5, -1, 0, false}, {-5, -7, 1, true}, {5, 7, -1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(inUpperHalf(c.h, c.k, c.l), c.upper) << c.h << " " << c.k << " " << c.l;
+    if (c.h != 0 || c.k != 0 || c.l != 0) {  // a reflection or its Friedel mate, never both
+      EXPECT_NE(inUpperHalf(c.h, c.k, c.l), inUpperHalf(-c.h, -c.k, -c.l));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace suite

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/angle_constants.hpp"
 #include "foundation/space_group.hpp"
 
 namespace lattrin {
@@ -53,8 +54,8 @@ void setCell(Crystal& x, const Cell& c, bool exactRightAngles) {
     A(2 + i) = edges[i];
     A(5 + i) = angles[i];
     const bool right = exactRightAngles && angles[i] == 90.0f;
-    cs[i] = right ? 0.0f : std::cos(angles[i] * suite::kDegree);
-    sn[i] = right ? 1.0f : std::sin(angles[i] * suite::kDegree);
+    cs[i] = right ? 0.0f : std::cos(angles[i] * suite::kDegToRad);
+    sn[i] = right ? 1.0f : std::sin(angles[i] * suite::kDegToRad);
     x.D(2 + i) = cs[i];
     x.D(5 + i) = sn[i];
     A(8 + i) = edges[i] * edges[i];

@@ -812,7 +812,7 @@ DecodedGroup decodeGroup(const std::string& symbol, const std::array<float, 6>& 
   DecodedGroup g;
   EXPECT_GT(LY, 0) << symbol;
   if (LY <= 0 || !suite::mkcent(A, LY, LV, EP)) return g;
-  for (int32_t i = 1; i <= operatorCount(LY); ++i) {
+  for (int32_t i = 1; i <= suite::symOpCount(LY); ++i) {
     const suite::SymOp op = A.symOp(i);
     g.ops.push_back({op.R, op.T});
   }
