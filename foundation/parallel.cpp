@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,6 +17,35 @@
 #endif
 
 namespace suite {
+namespace {
+
+// The exception of the lowest item that threw, as a serial loop would have met it first.
+// Items are handed out in ascending order, so every item below a failed one is run; items
+// above it are not started.
+class FirstFailure {
+public:
+  void record(int64_t item, std::exception_ptr exception) {
+    const std::lock_guard lock(mutex_);
+    if (item >= item_) return;
+    item_ = item;
+    exception_ = std::move(exception);
+    failedItem_.store(item, std::memory_order_relaxed);
+  }
+  int64_t itemsToRun(int64_t count) const {
+    return std::min(count, failedItem_.load(std::memory_order_relaxed));
+  }
+  void rethrow() const {
+    if (exception_) std::rethrow_exception(exception_);
+  }
+
+private:
+  std::mutex mutex_;
+  int64_t item_ = INT64_MAX;
+  std::atomic<int64_t> failedItem_{INT64_MAX};
+  std::exception_ptr exception_;
+};
+
+}  // namespace
 
 int32_t threadCount() {
   constexpr int32_t kMostThreads = 256;
@@ -48,8 +79,15 @@ void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(in
   std::fenv_t environment;
   std::fegetenv(&environment);
   std::atomic<int64_t> nextItem{0};
+  FirstFailure failure;
   const auto work = [&] {
-    for (int64_t i = nextItem++; i < count; i = nextItem++) body(static_cast<int32_t>(i));
+    for (int64_t i = nextItem++; i < failure.itemsToRun(count); i = nextItem++) {
+      try {
+        body(static_cast<int32_t>(i));
+      } catch (...) {
+        failure.record(i, std::current_exception());
+      }
+    }
   };
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
@@ -65,6 +103,7 @@ void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(in
   }
   work();
   for (auto& h : helpers) h.join();
+  failure.rethrow();
 }
 
 }  // namespace suite

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fenv.h>
+#include <malloc.h>
+#include <new>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,6 +14,7 @@
 #endif
 
 #include "foundation/fixed_text.hpp"
+#include "foundation/termination_signals.hpp"
 
 namespace suite {
 namespace {
@@ -27,6 +30,7 @@ constexpr char kFloatingPointStop[] =
 
 extern "C" void onFloatingPointStop(int) {
   // Only async-signal-safe calls here; standard output is line-buffered, so nothing is pending.
+  removePendingFiles();
   ssize_t written = ::write(STDOUT_FILENO, kFloatingPointStop, sizeof kFloatingPointStop - 1);
   (void)written;
   ::_exit(kStatusFailure);
@@ -38,12 +42,23 @@ void printBetweenEmptyLines(std::string_view text) {
   std::fputs("\n\n", stdout);
 }
 
+// The C library's allocator would give each thread its own pool, each reserving 64 MiB or
+// more of address space, so that a run with many threads could fail under a memory limit that
+// a run with one thread meets. The threads allocate little (their work arrays are kept from
+// item to item), so one pool costs no time.
+void oneStoragePool() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace
 
-void startRun() { treatSubnormalsAsZero(); }
+void startRun() {
+  treatSubnormalsAsZero();
+  std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the file-size limit fails with EFBIG
+  removePendingFilesOnTermination();
+  oneStoragePool();
+}
 
 void startRunWithFloatingPointStop() {
-  treatSubnormalsAsZero();
+  startRun();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   struct sigaction action {};
   action.sa_handler = onFloatingPointStop;
@@ -72,11 +87,25 @@ std::string outputName(std::string_view inputName, std::string_view suffix) {
 void endRun(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
-#ifdef SUITE_RUN_END_THROWS
   throw RunEnd{status};
-#else
-  std::exit(status);
-#endif
+}
+
+int runToEnd(const std::function<void()>& steps) {
+  int status = kStatusSuccess;
+  try {
+    steps();
+  } catch (const RunEnd& end) {
+    status = end.status;
+  } catch (const std::bad_alloc&) {
+    // Printed without building a string: there may be no storage left for one.
+    std::fputs("\n ** ", stdout);
+    std::fputs(kNotEnoughMemory, stdout);
+    std::fputs(" **\n\n", stdout);
+    status = kStatusFailure;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
 }
 
 void usageEnd(const std::vector<std::string>& lines) {

@@ -8,16 +8,18 @@
 
 int main(int argc, char** argv) {
   suite::startRun();
-  static mirtane::Run run;
-  mirtane::rdswit(run, argc, argv);
-  mirtane::opnlst(run);
-  mirtane::readCrystal(run);
-  mirtane::rdfcf(run);
-  mirtane::rdphs(run);
-  mirtane::planFftGrid(run);
-  mirtane::computeEValues(run);
-  mirtane::pkseed(run);
-  mirtane::clustr(run);
-  mirtane::wrphi(run);
-  mirtane::wrtime(run);
+  return suite::runToEnd([&] {
+    static mirtane::Run run;
+    mirtane::rdswit(run, argc, argv);
+    mirtane::opnlst(run);
+    mirtane::readCrystal(run);
+    mirtane::rdfcf(run);
+    mirtane::rdphs(run);
+    mirtane::planFftGrid(run);
+    mirtane::computeEValues(run);
+    mirtane::pkseed(run);
+    mirtane::clustr(run);
+    mirtane::wrphi(run);
+    mirtane::wrtime(run);
+  });
 }

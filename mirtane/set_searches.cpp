@@ -63,7 +63,7 @@ void directSearches(const Run& run, std::vector<OriginSearchResult>& results) {
     }
   });
   for (char failed : storageFailed)
-    if (failed) suite::fatalEnd(kNotEnoughMemory);
+    if (failed) suite::fatalEnd(suite::kNotEnoughMemory);
 }
 
 // sxosfft or sxosfftcc for every set: the maps of all sets at once, then, in set order, the
