@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,12 +45,9 @@ bool TextInput::refill() {
   if (capacity_ - end_ < kChunk / 2) {
     // At most room for the longest line and a read behind it.
     const size_t capacity = std::min(std::max(2 * capacity_, kChunk), longestLine_ + kChunk);
-    // Not cleared: only bytes read are used. Storage that cannot be had fails the read.
-    std::unique_ptr<char[]> larger(new (std::nothrow) char[capacity]);
-    if (larger == nullptr) {
-      failed_ = true;
-      return false;
-    }
+    // Not cleared: only bytes read are used. Storage that cannot be had throws std::bad_alloc,
+    // so that the run ends with the memory message rather than as if the file ended here.
+    std::unique_ptr<char[]> larger(new char[capacity]);
     if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = capacity;
