@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -44,6 +45,21 @@ private:
   std::atomic<int64_t> failedItem_{INT64_MAX};
   std::exception_ptr exception_;
 };
+
+// The stack of each thread a parallel loop starts: the loop bodies keep their work arrays on
+// the heap and need little stack (every test passes with 256 KiB), so 2 MiB is ample, and a
+// run under an address-space limit pays 2 MiB per thread rather than the 8 MiB that threads
+// get by default. Applies to every thread started afterwards; a smaller default stays.
+void useSmallThreadStacks() {
+  constexpr size_t kThreadStack = size_t{2} << 20;
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) != 0) return;
+  size_t stack = 0;
+  if (pthread_attr_getstacksize(&defaults, &stack) == 0 && stack > kThreadStack &&
+      pthread_attr_setstacksize(&defaults, kThreadStack) == 0)
+    pthread_setattr_default_np(&defaults);
+  pthread_attr_destroy(&defaults);
+}
 
 }  // namespace
 
@@ -89,6 +105,8 @@ void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(in
       }
     }
   };
+  static std::once_flag smallStacks;
+  std::call_once(smallStacks, useSmallThreadStacks);
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
   for (int32_t t = 1; t < threads; ++t) {
