@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +28,18 @@ struct ProgramResult {
 using testing_support::readFile;
 using testing_support::ScratchFolder;
 
+// A limit of the machine set for the program alone (setrlimit: RLIMIT_FSIZE, RLIMIT_AS, ...).
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
+};
+
 // Runs `program` with `args` in `folder`; `environment` holds NAME=VALUE settings added to the
-// program's environment.
+// program's environment, `limits` the limits it runs under.
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& folder,
-                                const std::vector<std::string>& environment = {}) {
+                                const std::vector<std::string>& environment = {},
+                                const std::vector<ResourceLimit>& limits = {}) {
   // The captures live outside the folder, which a test may make read-only.
   const ScratchFolder capture;
   const std::string outName = (capture / "stdout").string();
@@ -46,6 +54,10 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::dup2(in, 0);
+    for (const auto& l : limits) {
+      const rlimit limit{l.value, l.value};
+      if (::setrlimit(l.resource, &limit) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
