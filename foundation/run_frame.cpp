@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -36,10 +37,15 @@ extern "C" void onFloatingPointStop(int) {
   ::_exit(kStatusFailure);
 }
 
-void printBetweenEmptyLines(std::string_view text) {
-  std::fputc('\n', stdout);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputs("\n\n", stdout);
+std::string betweenEmptyLines(std::string_view text) {
+  std::string lines = "\n";
+  lines.append(text).append("\n\n");
+  return lines;
+}
+
+void print(const std::string& text, std::FILE* stream) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
 // The C library's allocator would give each thread its own pool, each reserving 64 MiB or
@@ -84,17 +90,16 @@ std::string outputName(std::string_view inputName, std::string_view suffix) {
   return std::string(stem) + std::string(suffix) + ".pdb";
 }
 
-void endRun(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  throw RunEnd{status};
-}
+void endRun(int status) { throw RunEnd{status, {}, {}}; }
 
 int runToEnd(const std::function<void()>& steps) {
   int status = kStatusSuccess;
   try {
     steps();
   } catch (const RunEnd& end) {
+    std::fflush(stdout);
+    print(end.out, stdout);
+    print(end.err, stderr);
     status = end.status;
   } catch (const std::bad_alloc&) {
     // Printed without building a string: there may be no storage left for one.
@@ -109,29 +114,27 @@ int runToEnd(const std::function<void()>& steps) {
 }
 
 void usageEnd(const std::vector<std::string>& lines) {
-  for (const auto& l : lines) printBetweenEmptyLines(l);
-  endRun(kStatusFailure);
+  std::string out;
+  for (const auto& l : lines) out += betweenEmptyLines(l);
+  throw RunEnd{kStatusFailure, std::move(out), {}};
 }
 
 void wrongCommandLine(std::string_view KR) {
   std::string message = " ** Wrong command line ";
   message.append(trimmed(KR)).append(" - check file protections **");
-  printBetweenEmptyLines(message);
-  endRun(kStatusFailure);
+  throw RunEnd{kStatusFailure, betweenEmptyLines(message), {}};
 }
 
 void badPdbFile() { fatalEnd("Bad PDB file (space group missing or corrupted?)"); }
 
 void fatalEnd(std::string_view message) {
-  printBetweenEmptyLines(" ** " + std::string(message) + " **");
-  endRun(kStatusFailure);
+  throw RunEnd{kStatusFailure, betweenEmptyLines(" ** " + std::string(message) + " **"), {}};
 }
 
 void readDiagnostic(ReadDiagnostic number, std::string_view what) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Read error %d: %.*s\n", static_cast<int>(number),
-               static_cast<int>(what.size()), what.data());
-  endRun(static_cast<int>(number));
+  std::string err = "Read error " + std::to_string(static_cast<int>(number)) + ": ";
+  err.append(what).append("\n");
+  throw RunEnd{static_cast<int>(number), {}, std::move(err)};
 }
 
 void readDiagnostic(const ReadFailure& failure, std::string_view what) {

@@ -45,22 +45,25 @@ private:
 // Output name: the input name less its last four characters, then the suffix, then ".pdb".
 std::string outputName(std::string_view inputName, std::string_view suffix);
 
-// The end of a run: every end below throws it once its messages are printed. Only runToEnd
+// The end of a run: every end below throws it, with the messages it ends with. Only runToEnd
 // (each program's main) and the fuzz drivers catch it, so a step decides that the run ends and
-// the main decides how the process ends.
+// the main decides how the process ends; the messages are printed there, once, also when the
+// end was raised on several threads of a parallel loop.
 struct RunEnd {
   int status;
+  std::string out;  // printed on standard output
+  std::string err;  // printed on standard error, after it
 };
 
 // The message of storage that cannot be had, printed by runToEnd for every allocation failure.
 inline constexpr char kNotEnoughMemory[] = "Not enough memory - buy some more";
 
 // Runs the steps of a program and gives the status its main returns: success when the steps
-// return, the status of a RunEnd, or the memory message and the failure status when storage
-// cannot be had (std::bad_alloc). Standard output and error are flushed.
+// return, the messages and status of a RunEnd, or the memory message and the failure status
+// when storage cannot be had (std::bad_alloc). Standard output and error are flushed.
 int runToEnd(const std::function<void()>& steps);
 
-// The ends of a run. Every one flushes standard output and throws RunEnd.
+// The ends of a run: each throws RunEnd with its messages.
 [[noreturn]] void endRun(int status);
 // Usage lines, each between empty lines; failure status.
 [[noreturn]] void usageEnd(const std::vector<std::string>& lines);
