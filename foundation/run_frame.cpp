@@ -43,7 +43,7 @@ std::string betweenEmptyLines(std::string_view text) {
   return lines;
 }
 
-void print(const std::string& text, std::FILE* stream) {
+void printAndFlush(const std::string& text, std::FILE* stream) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
@@ -98,8 +98,8 @@ int runToEnd(const std::function<void()>& steps) {
     steps();
   } catch (const RunEnd& end) {
     std::fflush(stdout);
-    print(end.out, stdout);
-    print(end.err, stderr);
+    printAndFlush(end.out, stdout);
+    printAndFlush(end.err, stderr);
     status = end.status;
   } catch (const std::bad_alloc&) {
     // Printed without building a string: there may be no storage left for one.
