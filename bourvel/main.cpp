@@ -4,13 +4,15 @@
 
 int main(int argc, char** argv) {
   suite::startRun();
-  static bourvel::Run run;
-  bourvel::readCommandLine(run, argc, argv);
-  bourvel::scanCell(run);
-  bourvel::decodeSpaceGroup(run);
-  bourvel::loadAtoms(run);
-  bourvel::buildMainChain(run);
-  bourvel::readSequence(run);
-  bourvel::threadSequence(run);
-  bourvel::wrthrd(run);
+  return suite::runToEnd([&] {
+    static bourvel::Run run;
+    bourvel::readCommandLine(run, argc, argv);
+    bourvel::scanCell(run);
+    bourvel::decodeSpaceGroup(run);
+    bourvel::loadAtoms(run);
+    bourvel::buildMainChain(run);
+    bourvel::readSequence(run);
+    bourvel::threadSequence(run);
+    bourvel::wrthrd(run);
+  });
 }

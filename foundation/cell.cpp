@@ -142,6 +142,10 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
   std::string line;
   while (state != State::ended) {
     const TextInput::Read read = file.next(line);
+    if (read == TextInput::Read::failed) {
+      scan.end = CellScanEnd::readFailed;
+      return scan;
+    }
     std::string KK = asRecord(line);
     if (state == State::seeking) {
       if (read != TextInput::Read::line) break;
@@ -165,10 +169,6 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
     }
     // Awaiting SCALE rows: the line is taken as it stands.
     bool setEnds = read == TextInput::Read::end;
-    if (read == TextInput::Read::failed) {
-      scan.end = CellScanEnd::readFailed;
-      return scan;
-    }
     if (!setEnds) {
       if (KK.compare(0, 5, "SCALE") != 0) continue;
       const auto n = readFixedInt(KK, 6, 1);

@@ -6,15 +6,62 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #ifdef __linux__
 #include <sched.h>
 #endif
 
 namespace suite {
+namespace {
+
+// The exception of the lowest item that threw, as a serial loop would have met it first.
+// Items are handed out in ascending order, so every item below a failed one is run; items
+// above it are not started.
+class FirstFailure {
+public:
+  void record(int64_t item, std::exception_ptr exception) {
+    const std::lock_guard lock(mutex_);
+    if (item >= item_) return;
+    item_ = item;
+    exception_ = std::move(exception);
+    failedItem_.store(item, std::memory_order_relaxed);
+  }
+  int64_t itemsToRun(int64_t count) const {
+    return std::min(count, failedItem_.load(std::memory_order_relaxed));
+  }
+  void rethrow() const {
+    if (exception_) std::rethrow_exception(exception_);
+  }
+
+private:
+  std::mutex mutex_;
+  int64_t item_ = INT64_MAX;
+  std::atomic<int64_t> failedItem_{INT64_MAX};
+  std::exception_ptr exception_;
+};
+
+// The stack of each thread a parallel loop starts: the loop bodies keep their work arrays on
+// the heap and need little stack (every test passes with 256 KiB), so 2 MiB is ample, and a
+// run under an address-space limit pays 2 MiB per thread rather than the 8 MiB that threads
+// get by default. Applies to every thread started afterwards; a smaller default stays.
+void useSmallThreadStacks() {
+  constexpr size_t kThreadStack = size_t{2} << 20;
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) != 0) return;
+  size_t stack = 0;
+  if (pthread_attr_getstacksize(&defaults, &stack) == 0 && stack > kThreadStack &&
+      pthread_attr_setstacksize(&defaults, kThreadStack) == 0)
+    pthread_setattr_default_np(&defaults);
+  pthread_attr_destroy(&defaults);
+}
+
+}  // namespace
 
 int32_t threadCount() {
   constexpr int32_t kMostThreads = 256;
@@ -48,9 +95,18 @@ void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(in
   std::fenv_t environment;
   std::fegetenv(&environment);
   std::atomic<int64_t> nextItem{0};
+  FirstFailure failure;
   const auto work = [&] {
-    for (int64_t i = nextItem++; i < count; i = nextItem++) body(static_cast<int32_t>(i));
+    for (int64_t i = nextItem++; i < failure.itemsToRun(count); i = nextItem++) {
+      try {
+        body(static_cast<int32_t>(i));
+      } catch (...) {
+        failure.record(i, std::current_exception());
+      }
+    }
   };
+  static std::once_flag smallStacks;
+  std::call_once(smallStacks, useSmallThreadStacks);
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
   for (int32_t t = 1; t < threads; ++t) {
@@ -65,6 +121,7 @@ void parallelFor(int32_t count, int32_t threadLimit, const std::function<void(in
   }
   work();
   for (auto& h : helpers) h.join();
+  failure.rethrow();
 }
 
 }  // namespace suite

@@ -17,8 +17,11 @@ int32_t threadCount();
 
 // Runs body(i) for i = 0 .. count-1, spread over at most threadCount() threads (the calling
 // thread among them), which run under the caller's floating-point environment. Items are handed
-// out in ascending order; the body must not depend on the order in which items finish, and
-// must not throw. When no further thread can be started, the threads running do all items.
+// out in ascending order; the body must not depend on the order in which items finish. An
+// exception thrown by a body (a run end, storage that cannot be had) reaches the caller on the
+// calling thread once every thread has stopped: that of the lowest item that threw, as in a
+// serial loop; items above it are not started. When no further thread can be started, the
+// threads running do all items.
 void parallelFor(int32_t count, const std::function<void(int32_t)>& body);
 
 // The same over at most `threads` threads (1 or less: every item on the calling thread).

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ void OutputFile::discard() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty()) std::remove(temporary_.c_str());
+  pending_.release();
   temporary_.clear();
 }
 
@@ -40,9 +42,14 @@ bool OutputFile::open(const std::string& name) {
   name_ = name;
   failed_ = false;
   std::string pattern = temporaryPattern(name);
-  const int fd = ::mkstemp(pattern.data());
+  int fd = -1;
+  {
+    const TerminationSignalsDeferred deferred;
+    fd = ::mkstemp(pattern.data());
+    if (fd >= 0) pending_.hold(pattern);
+  }
   if (fd < 0) return false;
-  temporary_ = pattern;
+  temporary_ = std::move(pattern);  // a move: no allocation can fail once the file exists
   // A new file gets the usual permissions, as if created by name.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -71,6 +78,7 @@ bool OutputFile::commit() {
     discard();
     return false;
   }
+  pending_.release();
   temporary_.clear();
   return true;
 }

@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "foundation/atom_table.hpp"
+#include "foundation/termination_signals.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
 
 // An output file that replaces the named file only when it is complete: lines go to a
 // temporary file in the same folder, which commit() renames over the name. Until then an
-// existing file of that name is untouched; a file never committed is removed.
+// existing file of that name is untouched; a file never committed is removed, also when a
+// termination signal ends the process.
 class OutputFile {
 public:
   OutputFile() = default;
@@ -29,6 +31,7 @@ private:
   void discard();
   std::string name_;
   std::string temporary_;
+  PendingFile pending_;  // the temporary file, removed by a termination signal
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };

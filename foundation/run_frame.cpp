@@ -5,13 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fenv.h>
+#include <malloc.h>
+#include <new>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
 
 #include "foundation/fixed_text.hpp"
+#include "foundation/termination_signals.hpp"
 
 namespace suite {
 namespace {
@@ -27,23 +31,40 @@ constexpr char kFloatingPointStop[] =
 
 extern "C" void onFloatingPointStop(int) {
   // Only async-signal-safe calls here; standard output is line-buffered, so nothing is pending.
+  removePendingFiles();
   ssize_t written = ::write(STDOUT_FILENO, kFloatingPointStop, sizeof kFloatingPointStop - 1);
   (void)written;
   ::_exit(kStatusFailure);
 }
 
-void printBetweenEmptyLines(std::string_view text) {
-  std::fputc('\n', stdout);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputs("\n\n", stdout);
+std::string betweenEmptyLines(std::string_view text) {
+  std::string lines = "\n";
+  lines.append(text).append("\n\n");
+  return lines;
 }
+
+void printAndFlush(const std::string& text, std::FILE* stream) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// The C library's allocator would give each thread its own pool, each reserving 64 MiB or
+// more of address space, so that a run with many threads could fail under a memory limit that
+// a run with one thread meets. The threads allocate little (their work arrays are kept from
+// item to item), so one pool costs no time.
+void oneStoragePool() { mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace
 
-void startRun() { treatSubnormalsAsZero(); }
+void startRun() {
+  treatSubnormalsAsZero();
+  std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the file-size limit fails with EFBIG
+  removePendingFilesOnTermination();
+  oneStoragePool();
+}
 
 void startRunWithFloatingPointStop() {
-  treatSubnormalsAsZero();
+  startRun();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   struct sigaction action {};
   action.sa_handler = onFloatingPointStop;
@@ -68,40 +89,51 @@ std::string outputName(std::string_view inputName, std::string_view suffix) {
   return std::string(stem) + std::string(suffix) + ".pdb";
 }
 
-void endRun(int status) {
+void endRun(int status) { throw RunEnd{status, {}, {}}; }
+
+int runToEnd(const std::function<void()>& steps) {
+  int status = kStatusSuccess;
+  try {
+    steps();
+  } catch (const RunEnd& end) {
+    std::fflush(stdout);
+    printAndFlush(end.out, stdout);
+    printAndFlush(end.err, stderr);
+    status = end.status;
+  } catch (const std::bad_alloc&) {
+    // Printed without building a string: there may be no storage left for one.
+    std::fputs("\n ** ", stdout);
+    std::fputs(kNotEnoughMemory, stdout);
+    std::fputs(" **\n\n", stdout);
+    status = kStatusFailure;
+  }
   std::fflush(stdout);
   std::fflush(stderr);
-#ifdef SUITE_RUN_END_THROWS
-  throw RunEnd{status};
-#else
-  std::exit(status);
-#endif
+  return status;
 }
 
 void usageEnd(const std::vector<std::string>& lines) {
-  for (const auto& l : lines) printBetweenEmptyLines(l);
-  endRun(kStatusFailure);
+  std::string out;
+  for (const auto& l : lines) out += betweenEmptyLines(l);
+  throw RunEnd{kStatusFailure, std::move(out), {}};
 }
 
 void wrongCommandLine(std::string_view KR) {
   std::string message = " ** Wrong command line ";
   message.append(trimmed(KR)).append(" - check file protections **");
-  printBetweenEmptyLines(message);
-  endRun(kStatusFailure);
+  throw RunEnd{kStatusFailure, betweenEmptyLines(message), {}};
 }
 
 void badPdbFile() { fatalEnd("Bad PDB file (space group missing or corrupted?)"); }
 
 void fatalEnd(std::string_view message) {
-  printBetweenEmptyLines(" ** " + std::string(message) + " **");
-  endRun(kStatusFailure);
+  throw RunEnd{kStatusFailure, betweenEmptyLines(" ** " + std::string(message) + " **"), {}};
 }
 
 void readDiagnostic(ReadDiagnostic number, std::string_view what) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Read error %d: %.*s\n", static_cast<int>(number),
-               static_cast<int>(what.size()), what.data());
-  endRun(static_cast<int>(number));
+  std::string err = "Read error " + std::to_string(static_cast<int>(number)) + ": ";
+  err.append(what).append("\n");
+  throw RunEnd{static_cast<int>(number), {}, std::move(err)};
 }
 
 void readDiagnostic(const ReadFailure& failure, std::string_view what) {

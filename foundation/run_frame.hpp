@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,9 @@ inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFailure = 1;
 enum class ReadDiagnostic : int { badValue = 2, endOfInput = 3, badField = 4 };
 
-// Process start: subnormal numbers are treated as zero and each output line leaves at once.
+// Process start: subnormal numbers are treated as zero; a write cut by a file-size limit is a
+// failed write; a termination signal removes the pending temporary output files and ends the
+// process as that signal does; the C library keeps one storage pool for all threads.
 void startRun();
 // Process start for lattrin: as startRun, and an invalid operation, a division by zero or an
 // overflow stops the run with a clear message and the failure status.
@@ -42,14 +45,25 @@ private:
 // Output name: the input name less its last four characters, then the suffix, then ".pdb".
 std::string outputName(std::string_view inputName, std::string_view suffix);
 
-// The end of a run as the fuzz targets and their corpus replay see it: built with
-// SUITE_RUN_END_THROWS, the ends below throw it instead of leaving the process, so that one
-// process can read input after input. The programs are never built so.
+// The end of a run: every end below throws it, with the messages it ends with. Only runToEnd
+// (each program's main) and the fuzz drivers catch it, so a step decides that the run ends and
+// the main decides how the process ends; the messages are printed there, once, also when the
+// end was raised on several threads of a parallel loop.
 struct RunEnd {
   int status;
+  std::string out;  // printed on standard output
+  std::string err;  // printed on standard error, after it
 };
 
-// The ends of a run. Every one flushes standard output and leaves the process.
+// The message of storage that cannot be had, printed by runToEnd for every allocation failure.
+inline constexpr char kNotEnoughMemory[] = "Not enough memory - buy some more";
+
+// Runs the steps of a program and gives the status its main returns: success when the steps
+// return, the messages and status of a RunEnd, or the memory message and the failure status
+// when storage cannot be had (std::bad_alloc). Standard output and error are flushed.
+int runToEnd(const std::function<void()>& steps);
+
+// The ends of a run: each throws RunEnd with its messages.
 [[noreturn]] void endRun(int status);
 // Usage lines, each between empty lines; failure status.
 [[noreturn]] void usageEnd(const std::vector<std::string>& lines);

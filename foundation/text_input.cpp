@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,13 +43,11 @@ bool TextInput::refill() {
   end_ -= begin_;
   begin_ = 0;
   if (capacity_ - end_ < kChunk / 2) {
-    const size_t capacity = std::max(2 * capacity_, kChunk);
-    // Not cleared: only bytes read are used. Storage that cannot be had fails the read.
-    std::unique_ptr<char[]> larger(new (std::nothrow) char[capacity]);
-    if (larger == nullptr) {
-      failed_ = true;
-      return false;
-    }
+    // At most room for the longest line and a read behind it.
+    const size_t capacity = std::min(std::max(2 * capacity_, kChunk), longestLine_ + kChunk);
+    // Not cleared: only bytes read are used. Storage that cannot be had throws std::bad_alloc,
+    // so that the run ends with the memory message rather than as if the file ended here.
+    std::unique_ptr<char[]> larger(new char[capacity]);
     if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = capacity;
@@ -80,11 +77,13 @@ TextInput::Read TextInput::next(std::string_view& line) {
         searched < end_ ? std::memchr(buffer_.get() + searched, '\n', end_ - searched) : nullptr;
     if (lf != nullptr) {
       const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      if (at - begin_ > longestLine_) return lineTooLong();
       line = std::string_view(buffer_.get() + begin_, at - begin_);
       begin_ = at + 1;
       break;
     }
     const size_t searchedLength = end_ - begin_;
+    if (searchedLength > longestLine_) return lineTooLong();
     if (!refill()) {
       if (failed_) return Read::failed;
       if (begin_ == end_) return Read::end;
@@ -96,6 +95,13 @@ TextInput::Read TextInput::next(std::string_view& line) {
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a CR LF line end
   return Read::line;
+}
+
+TextInput::Read TextInput::lineTooLong() {
+  failed_ = true;
+  buffer_.reset();  // the storage of the long line is given back at once
+  capacity_ = begin_ = end_ = 0;
+  return Read::failed;
 }
 
 TextInput::Read TextInput::next(std::string& line) {

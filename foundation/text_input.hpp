@@ -9,26 +9,41 @@ namespace suite {
 
 inline constexpr size_t kRecordWidth = 80;  // lines read as text are handled as 80 columns
 
+// The longest line read: 64 MiB before its LF. The longest line of a real input is far shorter
+// (a 100,000-residue sequence written on one line is 100 kB; models, reflection files and
+// listfiles have short lines), and the bound keeps what an endless input such as /dev/zero can
+// take to about 100 MB of storage per file being read. A longer line is a read failure of its
+// file.
+inline constexpr size_t kLongestLine = size_t{1} << 26;
+
 class TextInput {
 public:
   enum class Read { line, end, failed };
 
   TextInput() = default;
+  explicit TextInput(size_t longestLine) : longestLine_(longestLine) {}
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
   ~TextInput() { close(); }
 
   bool open(const std::string& name);
   void close();
-  // The next line without its line end (LF, or CR LF as written on other systems).
+  // The next line without its line end (LF, or CR LF as written on other systems). A line
+  // longer than the longest line or a failed read is `failed`; storage that cannot be had
+  // throws std::bad_alloc.
   Read next(std::string& line);
   // The same without a copy: `line` views the input buffer and stays valid until the next call.
   Read next(std::string_view& line);
+  // Whether a read has failed (the last `next` gave `failed`).
+  bool failed() const { return failed_; }
 
 private:
   // Reads more of the file behind the unread rest of the buffer; false at the end or a failure.
   bool refill();
+  // A line beyond the longest line: the file's read failure.
+  Read lineTooLong();
 
+  size_t longestLine_ = kLongestLine;
   int fd_ = -1;
   bool failed_ = false;
   bool atEnd_ = false;

@@ -4,14 +4,16 @@
 
 int main(int argc, char** argv) {
   suite::startRunWithFloatingPointStop();
-  static lattrin::Run run;
-  lattrin::readCommandLine(run, argc, argv);
-  lattrin::scanCell(run);
-  lattrin::decodeSpaceGroup(run);
-  lattrin::planGrid(run);
-  lattrin::loadAtoms(run);
-  lattrin::buildMainChain(run);
-  if (run.options.interfaceFlag == 1) lattrin::findInterfaces(run);
-  lattrin::searchContacts(run);
-  lattrin::writePackfile(run);
+  return suite::runToEnd([&] {
+    static lattrin::Run run;
+    lattrin::readCommandLine(run, argc, argv);
+    lattrin::scanCell(run);
+    lattrin::decodeSpaceGroup(run);
+    lattrin::planGrid(run);
+    lattrin::loadAtoms(run);
+    lattrin::buildMainChain(run);
+    if (run.options.interfaceFlag == 1) lattrin::findInterfaces(run);
+    lattrin::searchContacts(run);
+    lattrin::writePackfile(run);
+  });
 }

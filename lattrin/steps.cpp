@@ -1,5 +1,6 @@
 #include "lattrin/steps.hpp"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ void planGrid(Run& run) {
   const GridPlanResult plan =
       planContactGrid(run.grid, run.F, run.D, run.A, run.LY, run.LV, run.out);
   if (plan.ok()) return;
+  if (plan.status == GridPlanStatus::outOfMemory) throw std::bad_alloc();  // the memory message
   printGridFailure(plan, run.out);
   suite::endRun(suite::kStatusFailure);
 }

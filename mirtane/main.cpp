@@ -8,15 +8,16 @@
 
 int main(int argc, char** argv) {
   suite::startRun();
-  static mirtane::Run run(mirtane::rdswit(argc, argv));
-  mirtane::opnlst(run);
-  mirtane::readCrystal(run);
-  mirtane::rdfcf(run);
-  mirtane::rdphs(run);
-  mirtane::planFftGrid(run);
-  mirtane::computeEValues(run);
-  const int32_t seedPosition = mirtane::clustr(run, mirtane::pkseed(run));
-  // Compare mode ends after the cluster table: no phifile, no CPU-time block.
-  if (mirtane::wrphi(run, seedPosition) == mirtane::Phifile::written) mirtane::wrtime(run);
-  suite::endRun(suite::kStatusSuccess);
+  return suite::runToEnd([&] {
+    static mirtane::Run run(mirtane::rdswit(argc, argv));
+    mirtane::opnlst(run);
+    mirtane::readCrystal(run);
+    mirtane::rdfcf(run);
+    mirtane::rdphs(run);
+    mirtane::planFftGrid(run);
+    mirtane::computeEValues(run);
+    const int32_t seedPosition = mirtane::clustr(run, mirtane::pkseed(run));
+    // Compare mode ends after the cluster table: no phifile, no CPU-time block.
+    if (mirtane::wrphi(run, seedPosition) == mirtane::Phifile::written) mirtane::wrtime(run);
+  });
 }

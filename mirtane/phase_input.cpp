@@ -26,13 +26,13 @@ bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 
-// The listfile's lines, up to its end or a line that cannot be read; false when it does not
-// open.
+// The listfile's lines; false when it does not open. A line that cannot be read ends the run.
 bool readListfile(const std::string& name, std::vector<std::string>& lines) {
   suite::TextInput listfile;
   if (!listfile.open(name)) return false;
   std::string line;
   while (listfile.next(line) == suite::TextInput::Read::line) lines.push_back(line);
+  if (listfile.failed()) suite::fatalEnd(cannotReadMessage(name));
   return true;
 }
 
@@ -145,7 +145,7 @@ public:
     }
   }
 
-  const char* failure() const { return failure_; }
+  const std::string& failure() const { return failure_; }
   int32_t setsRead() const { return NFREAD_; }
 
 private:
@@ -155,12 +155,12 @@ private:
     while (!stopped_ && nextToStore_ < lines_.size() && ready_[nextToStore_ % parsed_.size()]) {
       const size_t i = nextToStore_;
       lock.unlock();
-      const char* failure = store(lines_[i], parsed_[i % parsed_.size()]);
+      std::string failure = store(lines_[i], parsed_[i % parsed_.size()]);
       lock.lock();
       ready_[i % parsed_.size()] = false;
       ++nextToStore_;
-      if (failure != nullptr) {
-        failure_ = failure;
+      if (!failure.empty()) {
+        failure_ = std::move(failure);
         stopped_ = true;
       }
       slotFree_.notify_all();
@@ -168,22 +168,23 @@ private:
     storing_ = false;
   }
 
-  // Echoes the listfile line and stores its set; the message of a failure, else null.
-  const char* store(const std::string& line, ParsedSet& parsed) {
+  // Echoes the listfile line and stores its set; the message of a failure, else empty.
+  std::string store(const std::string& line, ParsedSet& parsed) {
     try {
       if (listed_) run_.out.line(suite::FreeLine().text(suite::trimmed(line)));
-      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.sets.capacity()) return nullptr;
+      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.sets.capacity()) return {};
       switch (parsed.outcome) {
-        case PhaseFileRead::cannotOpen: return listed_ ? nullptr : kBadCommandLine;
+        case PhaseFileRead::cannotOpen: return listed_ ? "" : kBadCommandLine;
+        case PhaseFileRead::readFailed: return cannotReadMessage(suite::trimmed(line));
         case PhaseFileRead::tooManyReflections: return kTooManyReflections;
-        case PhaseFileRead::outOfMemory: return kNotEnoughMemory;
+        case PhaseFileRead::outOfMemory: return suite::kNotEnoughMemory;
         case PhaseFileRead::read:
-          return storeSet(run_, ++NFREAD_, line, parsed, countedSets_) ? nullptr : kNotEnoughMemory;
+          return storeSet(run_, ++NFREAD_, line, parsed, countedSets_) ? "" : suite::kNotEnoughMemory;
       }
     } catch (const std::bad_alloc&) {
-      return kNotEnoughMemory;
+      return suite::kNotEnoughMemory;
     }
-    return nullptr;
+    return {};
   }
 
   Run& run_;
@@ -196,11 +197,15 @@ private:
   std::condition_variable slotFree_;
   size_t nextToRead_ = 0, nextToStore_ = 0;  // listfile lines, 0-based
   bool storing_ = false, stopped_ = false;
-  const char* failure_ = nullptr;
+  std::string failure_;
   int32_t NFREAD_ = 0;
 };
 
 }  // namespace
+
+std::string cannotReadMessage(std::string_view name) {
+  return "Cannot read file " + std::string(name);
+}
 
 bool namesPhaseFile(std::string_view line) { return contains(line, ".phs") || contains(line, ".phi"); }
 
@@ -246,7 +251,7 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& 
     set.FA.push_back(f), set.WA.push_back(fom), set.PA.push_back(phase);
     ++set.NCUR;
   }
-  return PhaseFileRead::read;
+  return in.failed() ? PhaseFileRead::readFailed : PhaseFileRead::read;
 }
 
 void mergeOntoReference(ReferenceList& ref, const SetList& set) {
@@ -280,11 +285,7 @@ void opnlst(Run& run) {
     run.NF = 1;
   }
   run.compareMode = run.settings.compareMode || !run.haveListfile;
-  try {
-    run.sets = PhaseSets(std::max(run.NF, 0));
-  } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNotEnoughMemory);
-  }
+  run.sets = PhaseSets(std::max(run.NF, 0));
 }
 
 void rdfcf(Run& run) {
@@ -316,15 +317,12 @@ void rdfcf(Run& run) {
     r.PT.push_back(phase);
     ++NREF;
   }
+  if (in.failed()) suite::fatalEnd(kBadFcf);
   r.resize(static_cast<int32_t>(r.IH.size()));
   run.out.blank();
   run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
   if (r.NREF == 0) suite::fatalEnd(kNoReferenceInFcf);
-  try {
-    canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
-  } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNotEnoughMemory);
-  }
+  canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
 }
 
 void rdphs(Run& run) {
@@ -332,7 +330,7 @@ void rdphs(Run& run) {
   const int32_t threads = suite::threadCount();
   SetReader reader(run, 2 * static_cast<size_t>(threads));
   suite::parallelFor(threads, [&](int32_t) { reader.work(); });
-  if (reader.failure() != nullptr) suite::fatalEnd(reader.failure());
+  if (!reader.failure().empty()) suite::fatalEnd(reader.failure());
   run.NF = reader.setsRead();
   if (run.NF == 0) suite::fatalEnd(kNoPhaseSet);
   if (run.ref.NREF == 0) suite::fatalEnd(kNoReferenceInFirstSet);

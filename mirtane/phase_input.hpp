@@ -12,7 +12,6 @@ namespace mirtane {
 
 // The messages of the input phases.
 inline constexpr char kBadCommandLine[] = "Bad command line or input file(s) not found";
-inline constexpr char kNotEnoughMemory[] = "Not enough memory - buy some more";
 inline constexpr char kTooManyReflections[] =
     "Too many reflections in one file - increase LD and recompile";
 inline constexpr char kBadFcf[] = "Cannot open .fcf file or bad .fcf format";
@@ -22,6 +21,9 @@ inline constexpr char kNoReferenceInFirstSet[] =
     "No reference reflections: the first phase set holds none within the resolution limit";
 inline constexpr char kNoReferenceInFcf[] =
     "No reference reflections: the .fcf file holds none within the resolution limit";
+
+// A file that opens but cannot be read to its end (a failed read, a line beyond the longest).
+std::string cannotReadMessage(std::string_view name);
 
 // A listfile line names a phase file when it holds ".phs" or ".phi" anywhere.
 bool namesPhaseFile(std::string_view line);
@@ -37,7 +39,7 @@ std::optional<float> overallCorrelation(std::string_view line);
 float readCorrelation(const std::string& name);
 
 // How the reading of a phase file ended.
-enum class PhaseFileRead { read, cannotOpen, tooManyReflections, outOfMemory };
+enum class PhaseFileRead { read, cannotOpen, readFailed, tooManyReflections, outOfMemory };
 
 // Reads the phase file `name` into the set list (records beyond s^2 = S2LIM dropped, the list
 // ended by the end of the file or an unreadable record); a list that holds LD reflections when

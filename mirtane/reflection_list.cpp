@@ -15,7 +15,6 @@
 namespace mirtane {
 namespace {
 
-constexpr char kNoMemory[] = "Not enough memory - buy some more";
 
 // A key range this many times the list length (or the floor below) still counts cheaply;
 // beyond it the order is found by comparison instead, with the same stable result.
@@ -297,12 +296,8 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
   const size_t n = std::min({static_cast<size_t>(std::max(N, 0)), I1.size(), I2.size(),
                              I3.size(), R1.size(), R2.size(), R3.size()});
   if (n == 0) return;
-  try {
-    prepare(work, n);
-    stablePass(I1, work.order, work.dest, n, work);
-  } catch (const std::bad_alloc&) {
-    suite::fatalEnd(kNoMemory);
-  }
+  prepare(work, n);
+  stablePass(I1, work.order, work.dest, n, work);
   gatherList(work, n, I1, I2, I3, R1, R2, R3);
 }
 

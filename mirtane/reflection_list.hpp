@@ -67,8 +67,8 @@ struct SortWork {
 
 // sxis: stable counting sort of the first N entries of the seven arrays by I1, ascending
 // (N at most the arrays' length; keys spread far wider than the list are ordered by a stable
-// comparison sort, with the same result). Work storage that cannot be had ends the run with
-// the not-enough-memory message.
+// comparison sort, with the same result). Work storage that cannot be had throws
+// std::bad_alloc, which ends the run with the memory message.
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,
           std::span<float> R1, std::span<float> R2, std::span<float> R3, SortWork& work);
 void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int32_t> I3,

@@ -56,7 +56,7 @@ void directSearches(const Run& run, std::vector<OriginShift>& results) {
     }
   });
   for (char failed : storageFailed)
-    if (failed) suite::fatalEnd(kNotEnoughMemory);
+    if (failed) suite::fatalEnd(suite::kNotEnoughMemory);
 }
 
 // sxosfft or sxosfftcc for every set: the maps of all sets at once, then, in set order, the

@@ -448,11 +448,9 @@ std::vector<Case> lattrinCases() {
           .planted(),
       Case("DistanceOf1e30").runs({"-cD", "-d1e30", kModel}).fails(1, kFloatingPointStop).planted(),
   };
-  // The cell scan takes a read that fails for the end of the file, so a model that opens but
-  // fails every read reads as an empty one.
+  // A model that opens but fails every read cannot be read either.
   addEveryUnreadable(cases, "UnreadableFile", [](Case c, Input::Kind kind) {
-    const bool opens = kind == Input::Kind::readFails;
-    return c.damaged(modelIs(kind)).fails(1, opens ? kBadPdb : wrongCommandLine(kModel)).planted();
+    return c.damaged(modelIs(kind)).fails(1, wrongCommandLine(kModel)).planted();
   });
   return cases;
 }
@@ -779,8 +777,12 @@ std::vector<Case> mirtaneCases() {
           .fails(1, between("Too many reflections in one file - increase LD and recompile"))
           .planted(),
   };
+  // A listed file that does not open is skipped; one that opens but fails a read ends the run.
   addEveryUnreadable(cases, "UnreadablePhaseFile", [&](Case c, Input::Kind kind) {
-    return c.damaged(fileIs("fam_03.phs", kind)).sameAs(withoutSet3);
+    c.damaged(fileIs("fam_03.phs", kind));
+    if (kind == Input::Kind::readFails)
+      return c.fails(1, between("Cannot read file fam_03.phs")).planted();
+    return c.sameAs(withoutSet3);
   });
   // As in lattrin, a cell file that opens but fails every read reads as an empty one.
   addEveryUnreadable(cases, "UnreadableCellFile", [](Case c, Input::Kind kind) {

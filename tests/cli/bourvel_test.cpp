@@ -123,7 +123,7 @@ TEST(BourvelFiles, AThreadfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
     if (threadfile.size() <= longest) f.write(threadfile, "old\n");
     const auto before = f.files();
     if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
-    const auto r = runProgram(kBourvel, {"model.pdb", c.seqfile}, f.path(), {}, {c.fileSize});
+    const auto r = runProgram(kBourvel, {"model.pdb", c.seqfile}, f.path(), {}, clitest::fileSizeLimit(c.fileSize));
     ::chmod(f.path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line model.pdb - check file protections **\n\n"))

@@ -171,7 +171,7 @@ TEST(LattrinFiles, PackfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
     if (packfile.size() <= longest) f.write(packfile, "old\n");
     const auto before = f.files();
     if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
-    const auto r = runProgram(kLattrin, {c.model}, f.path(), {}, {c.fileSize});
+    const auto r = runProgram(kLattrin, {c.model}, f.path(), {}, clitest::fileSizeLimit(c.fileSize));
     ::chmod(f.path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line " + c.model + " - check file protections **\n\n"))

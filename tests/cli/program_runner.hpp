@@ -36,11 +36,18 @@ inline std::string replacedAll(std::string text, const std::string& from, const 
   return text;
 }
 
-// What a run may not exceed. A file-size limit makes every write that would pass it fail, as on
-// a full file system, for the superuser too.
-struct RunLimits {
-  long fileSize = -1;  // bytes any file the program writes may hold; -1 for no limit
+// A limit of the machine set for the program alone (setrlimit: RLIMIT_FSIZE, RLIMIT_AS, ...).
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
 };
+
+// A file-size limit of `bytes` (none when negative): every write that would pass it fails, as on
+// a full file system, for the superuser too.
+inline std::vector<ResourceLimit> fileSizeLimit(long bytes) {
+  if (bytes < 0) return {};
+  return {{RLIMIT_FSIZE, static_cast<rlim_t>(bytes)}};
+}
 
 // Reads the two pipes to their ends, whatever order the program writes them in.
 inline void drainPipes(int outFd, int errFd, std::string& out, std::string& err) {
@@ -67,27 +74,26 @@ inline void drainPipes(int outFd, int errFd, std::string& out, std::string& err)
 }
 
 // Runs `program` with `args` in `folder`; `environment` holds NAME=VALUE settings added to the
-// program's environment. Standard output and error come through pipes, which no file-size
-// limit touches.
+// program's environment, `limits` the limits it runs under. Standard output and error come
+// through pipes, which no file-size limit touches.
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& folder,
                                 const std::vector<std::string>& environment = {},
-                                RunLimits limits = {}) {
+                                const std::vector<ResourceLimit>& limits = {}) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-    if (limits.fileSize >= 0) {
-      const rlimit size{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
-      ::setrlimit(RLIMIT_FSIZE, &size);
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-    }
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::dup2(in, 0);
+    for (const auto& l : limits) {
+      const rlimit limit{l.value, l.value};
+      if (::setrlimit(l.resource, &limit) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

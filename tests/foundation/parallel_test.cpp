@@ -96,5 +96,34 @@ TEST(Parallel, HelpersComputeUnderTheCallersFloatingPointEnvironment) {
   }
 }
 
+// A body that throws (a run end, storage that cannot be had) on some items: the caller gets the
+// exception of the lowest of them, as a serial loop would, every item below it has run, and no
+// item ran twice.
+TEST(Parallel, TheLowestItemsExceptionReachesTheCaller) {
+  struct ItemFailure {
+    int32_t item;
+  };
+  const std::vector<int32_t> failing = {37, 5, 600};
+  for (const int32_t threads : {1, 2, 8, 64}) {
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      std::vector<std::atomic<int32_t>> runs(1000);
+      int32_t caught = -1;
+      try {
+        parallelFor(1000, threads, [&](int32_t i) {
+          ++runs[static_cast<size_t>(i)];
+          for (int32_t f : failing)
+            if (i == f) throw ItemFailure{i};
+        });
+      } catch (const ItemFailure& e) {
+        caught = e.item;
+      }
+      ASSERT_EQ(caught, 5);
+      for (size_t i = 0; i <= 5; ++i) ASSERT_EQ(runs[i].load(), 1);
+      for (const auto& r : runs) ASSERT_LE(r.load(), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace suite

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 
 #include <unistd.h>
 
+#include "foundation/parallel.hpp"
 #include "foundation/pdb_writer.hpp"
 
 namespace suite {
@@ -135,6 +138,38 @@ TEST(AtomRecord, SixtySixColumnsWithAsterisksOnOverflow) {
   t.BV(1) = 1000.0f;
   EXPECT_EQ(atomRecord(1234567, t, 1, 0.7f),
             "ATOM1234567  CA  ALA A****    **************** 300.125  0.70******");
+}
+
+// The end of a run as each main gives it: the steps' return, a run end's status, or the memory
+// message for storage that cannot be had, also from the threads of a parallel loop.
+TEST(RunToEnd, TheStatusOfEachEnd) {
+  const std::string memory = "\n ** Not enough memory - buy some more **\n\n";
+  struct Case {
+    const char* what;
+    std::function<void()> steps;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"steps that return", [] { std::fputs("done\n", stdout); }, kStatusSuccess, "done\n"},
+      {"a successful end", [] { endRun(kStatusSuccess); }, kStatusSuccess, ""},
+      {"a fatal end", [] { fatalEnd("Stop"); }, kStatusFailure, "\n ** Stop **\n\n"},
+      {"a read diagnostic", [] { readDiagnostic(ReadDiagnostic::badField, "x"); }, 4, ""},
+      {"storage that cannot be had", [] { throw std::bad_alloc(); }, kStatusFailure, memory},
+      {"storage that cannot be had on a thread",
+       [] { parallelFor(64, 8, [](int32_t i) { if (i == 40) throw std::bad_alloc(); }); },
+       kStatusFailure, memory},
+      {"a fatal end on a thread",
+       [] { parallelFor(64, 8, [](int32_t i) { if (i >= 20) fatalEnd("Item"); }); },
+       kStatusFailure, "\n ** Item **\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    const int status = runToEnd(c.steps);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(status, c.status);
+  }
 }
 
 TEST(FloatingPointStop, EndsWithAMessageAndTheFailureStatus) {

@@ -81,6 +81,42 @@ TEST_F(TextFiles, LongFilesAndLongLinesComeBackWhole) {
   EXPECT_EQ(readAll<std::string>(file, last), lines);
 }
 
+// A line up to the longest line comes back whole; one character more, with or without its
+// line end, is a read failure of the file, and the reading stays failed.
+TEST_F(TextFiles, ALineBeyondTheLongestIsAReadFailure) {
+  constexpr size_t kLongest = 100000;  // more than one read of the file
+  const std::string longest(kLongest, 'x');
+  const std::string beyond(kLongest + 1, 'y');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;  // read before the outcome
+    TextInput::Read outcome;
+  };
+  const Case cases[] = {
+      {"the longest line", "a\n" + longest + "\nb\n", {"a", longest, "b"}, TextInput::Read::end},
+      {"the longest line last, without LF", "a\n" + longest, {"a", longest}, TextInput::Read::end},
+      {"one beyond", "a\n" + beyond + "\nb\n", {"a"}, TextInput::Read::failed},
+      {"one beyond, last, without LF", "a\n" + beyond, {"a"}, TextInput::Read::failed},
+      {"one beyond after many short lines", std::string(300000, '\n') + beyond + "\n",
+       std::vector<std::string>(300000, ""), TextInput::Read::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = write("bound.txt", c.content);
+    TextInput in(kLongest);
+    ASSERT_TRUE(in.open(file));
+    std::vector<std::string> lines;
+    std::string_view line;
+    TextInput::Read last{};
+    while ((last = in.next(line)) == TextInput::Read::line) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(last, c.outcome);
+    EXPECT_EQ(in.failed(), c.outcome == TextInput::Read::failed);
+    EXPECT_EQ(in.next(line), c.outcome);
+  }
+}
+
 TEST_F(TextFiles, WhatDoesNotOpen) {
   TextInput in;
   EXPECT_FALSE(in.open((folder_ / "missing.txt").string()));

@@ -71,8 +71,7 @@ void readCrystalToTheEnd(const std::string& path) {
   suite::CrystalArray A(suite::kCrystalWordsPhases);
   int32_t LY = 0, MO = 0;
   suite::Printer out(stdout);
-  rdcrys(pdafile, A, LY, MO, out);
-  std::_Exit(0);
+  std::_Exit(suite::runToEnd([&] { rdcrys(pdafile, A, LY, MO, out); }));
 }
 
 using Matrix = std::array<std::array<double, 3>, 3>;
