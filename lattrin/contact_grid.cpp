@@ -361,7 +361,7 @@ bool isLabel(float label) { return std::fabs(label) >= 0.5f; }
 }  // namespace
 
 void mkgrid(ContactGrid& grid, const CrystalArray& A, int32_t LY, suite::Printer& out) {
-  const suite::SlabGrid s = suite::mkslab(A, LY, gridTarget(A(2)), gridTarget(A(3)), A(4));
+  const suite::SlabGrid s = suite::mkslab(suite::spaceGroupOf(A, LY), gridTarget(A(2)), gridTarget(A(3)), A(4));
   grid.AZ = s.lower;
   grid.ZMAX = s.upper;
   grid.N1 = s.xCount;
