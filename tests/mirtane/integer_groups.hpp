@@ -9,7 +9,7 @@
 
 #include "foundation/crystal.hpp"
 #include "foundation/space_group.hpp"
-#include "tests/mirtane/crystal_types.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace mirtane::testing {
 

@@ -18,7 +18,7 @@
 #include "mirtane/direct_origin_search.hpp"
 #include "mirtane/set_on_reference.hpp"
 #include "mirtane/origin_shift.hpp"
-#include "tests/mirtane/crystal_types.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace mirtane::testdata {
 
