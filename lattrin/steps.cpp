@@ -65,7 +65,7 @@ void buildMainChain(Run& run) {
 
 void findInterfaces(Run& run) {
   const Options& o = run.options;
-  switch (intfac(run.atoms, run.CV, run.A, run.F, run.LY, run.LV, o.RD, o.LIMOCC, run.KZ,
+  switch (intfac(run.atoms, run.CV, run.group, run.cell, run.F, o.RD, o.LIMOCC, run.KZ,
                  suite::outputName(o.KT, "sym"), run.out)) {
     case IntfacStatus::done: suite::endRun(suite::kStatusSuccess);
     case IntfacStatus::symfileNotCreated:
