@@ -60,7 +60,7 @@ void planGrid(Run& run) {
 void loadAtoms(Run& run) { suite::loadModelOrEnd(run.options.KT, run.PB, run.atoms, run.out); }
 
 void buildMainChain(Run& run) {
-  suite::mainChainOrEnd(run.atoms, run.F, run.A, run.CV, suite::MainChainForm::compacted, run.out);
+  suite::mainChainOrEnd(run.atoms, run.F, run.cell, run.CV, suite::MainChainForm::compacted, run.out);
 }
 
 void findInterfaces(Run& run) {
