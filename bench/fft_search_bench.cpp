@@ -99,14 +99,14 @@ double medianSeconds(int runs, F&& work) {
   return t[t.size() / 2];
 }
 
-void benchmark(const char* label, const DataSet& d, const suite::CrystalArray& A, int32_t LY,
-               int32_t MO, int runs) {
+void benchmark(const char* label, const DataSet& d, const suite::SpaceGroup& group, int32_t MO,
+               int runs) {
   using namespace mirtane;
-  const FftGrid grid = setfft(A, LY, d.NREF(), d.IH, d.IK, d.IL);
+  const FftGrid grid = setfft(group, d.NREF(), d.IH, d.IK, d.IL);
   std::printf("%s: %d reflections, grid %d x %d, %d sections from %.3f to %.3f\n", label,
               d.NREF(), grid.NX, grid.NY, grid.NZ, grid.ZLO, grid.ZHI);
   const double tGrid =
-      medianSeconds(runs, [&] { (void)setfft(A, LY, d.NREF(), d.IH, d.IK, d.IL); });
+      medianSeconds(runs, [&] { (void)setfft(group, d.NREF(), d.IH, d.IK, d.IL); });
   std::printf("  %-44s %9.2f ms\n", "setfft", 1e3 * tGrid);
 
   for (FftSearchKind kind : {FftSearchKind::plain, FftSearchKind::mapCorrelation}) {
@@ -115,7 +115,7 @@ void benchmark(const char* label, const DataSet& d, const suite::CrystalArray& A
     mirtane::OriginShift D;
     float worst = 0.0f;
     const auto search = [&] {
-      const FftScan scan = scanOriginShifts(kind, grid, A, LY, MO, d.set(0));
+      const FftScan scan = scanOriginShifts(kind, grid, group, MO, d.set(0));
       D = settleOriginShift(state, scan, d.set(0));
     };
     const double one = medianSeconds(runs, search);
@@ -128,14 +128,14 @@ void benchmark(const char* label, const DataSet& d, const suite::CrystalArray& A
     const double serial = medianSeconds(runs, [&] {
       for (int32_t s = 0; s < sets; ++s) {
         const SetOnReference set = d.set(s);
-        D = (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, A, LY, MO, set).result;
+        D = (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, group, MO, set).result;
         worst = std::max(worst, D.meanDifference);
       }
     });
     std::vector<FftScan> scans(static_cast<size_t>(sets));
     const double split = medianSeconds(runs, [&] {
       suite::parallelFor(sets, [&](int32_t s) {
-        scans[static_cast<size_t>(s)] = scanOriginShifts(kind, grid, A, LY, MO, d.set(s));
+        scans[static_cast<size_t>(s)] = scanOriginShifts(kind, grid, group, MO, d.set(s));
       });
       for (int32_t s = 0; s < sets; ++s)
         D = settleOriginShift(state, scans[static_cast<size_t>(s)], d.set(s));
@@ -163,11 +163,12 @@ int main(int argc, char** argv) {
   KR.resize(80, ' ');
   int32_t LY = -1, MO = -1;
   suite::spagnm(KR, LY, 0, A, MO);
+  const suite::SpaceGroup group = suite::spaceGroupOf(A, LY, 0, MO);
 
   std::printf("median of %d runs\n", runs);
   const DataSet thinned = makeData(42.0, 42.0, 89.0, 2.0, 0.29, sets, 7);
-  benchmark("P 1, 42 x 42 x 89 A to 2 A, thinned", thinned, A, LY, MO, runs);
+  benchmark("P 1, 42 x 42 x 89 A to 2 A, thinned", thinned, group, MO, runs);
   const DataSet complete = makeData(42.0, 42.0, 89.0, 2.0, 1.0, sets, 8);
-  benchmark("P 1, 42 x 42 x 89 A to 2 A, complete", complete, A, LY, MO, runs);
+  benchmark("P 1, 42 x 42 x 89 A to 2 A, complete", complete, group, MO, runs);
   return 0;
 }

@@ -16,6 +16,7 @@ namespace {
 struct Crystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
+  suite::SpaceGroup group;
 };
 
 Crystal decoded(const char* symbol, float gamma) {
@@ -26,6 +27,7 @@ Crystal decoded(const char* symbol, float gamma) {
   KR.resize(suite::kSymbolFieldWidth, ' ');
   int32_t MO = 0;
   suite::spagnm(KR, c.LY, 0, c.A, MO);
+  c.group = suite::spaceGroupOf(c.A, c.LY, 0, MO);
   return c;
 }
 
@@ -87,8 +89,8 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, c.LY, list.JH, list.JK, list.JL, list.FA, list.WA,
-                              list.PA, c.A, sortWork);
+        mirtane::canonicalise(list.NCUR, c.group, list.JH, list.JK, list.JL, list.FA, list.WA,
+                              list.PA, sortWork);
         total += seconds(start);
       }
       return total;
@@ -99,7 +101,7 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::stanin(list.NCUR, c.LY, list.JH, list.JK, list.JL, list.PA, c.A);
+        mirtane::stanin(list.NCUR, c.group, list.JH, list.JK, list.JL, list.PA);
         total += seconds(start);
       }
       return total;
@@ -110,8 +112,8 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, c.LY, list.JH, list.JK, list.JL, list.FA, list.WA,
-                              list.PA, c.A);
+        mirtane::canonicalise(list.NCUR, c.group, list.JH, list.JK, list.JL, list.FA, list.WA,
+                              list.PA);
         total += seconds(start);
       }
       return total;
@@ -124,7 +126,7 @@ int main() {
   const double tStanin = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::stanin(s.NCUR, c.LY, s.JH, s.JK, s.JL, s.PA, c.A);
+    mirtane::stanin(s.NCUR, c.group, s.JH, s.JK, s.JL, s.PA);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 stanin, F 4 3 2", tStanin);
@@ -139,7 +141,7 @@ int main() {
   const double tAll = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::canonicalise(s.NCUR, c.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, c.A, bigWork);
+    mirtane::canonicalise(s.NCUR, c.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, bigWork);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 canonicalised, F 4 3 2", tAll);

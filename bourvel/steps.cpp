@@ -45,12 +45,14 @@ void decodeSpaceGroup(Run& run) {
   suite::spagnm(run.KR, run.LY, 0, run.A, run.MO);
   if (run.LY < 1 || !run.cellUsable) suite::badPdbFile();
   suite::setupf(run.F, run.A);
+  run.group = suite::spaceGroupOf(run.A, run.LY, 0, run.MO);
+  run.cell = suite::unitCellOf(run.A);
 }
 
 void loadAtoms(Run& run) { suite::loadModelOrEnd(run.KT, run.PB, run.atoms, run.out); }
 
 void buildMainChain(Run& run) {
-  suite::mainChainOrEnd(run.atoms, run.F, run.A, run.CV, suite::MainChainForm::movedDown, run.out);
+  suite::mainChainOrEnd(run.atoms, run.F, run.cell, run.CV, suite::MainChainForm::movedDown, run.out);
 }
 
 void readSequence(Run& run) {

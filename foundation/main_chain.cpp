@@ -132,7 +132,7 @@ void moveBlocksDown(AtomTable& t, int32_t stagingEnd, Printer& out) {
 
 // The characteristic V of the window around the CA in entry k; none when an O of another
 // residue than the last CA accepted (or an O before any CA of the step) ends the window.
-std::optional<float> windowV(const AtomTable& t, const CrystalArray& A, int32_t k, int32_t limit,
+std::optional<float> windowV(const AtomTable& t, const UnitCell& cell, int32_t k, int32_t limit,
                              std::optional<int32_t>& LI) {
   Words<10> E;
   for (int32_t m = k - kWindowBefore; m <= k + kWindowAfter; ++m) {
@@ -150,8 +150,9 @@ std::optional<float> windowV(const AtomTable& t, const CrystalArray& A, int32_t 
     }
   }
   const float d1 = E(4) - E(1), d2 = E(5) - E(2), d3 = E(6) - E(3);
-  const float squared = A(8) * d1 * d1 + A(9) * d2 * d2 + A(10) * d3 * d3 + A(11) * d2 * d3 +
-                        A(12) * d1 * d3 + A(13) * d1 * d2;
+  const std::array<float, 6>& G = cell.direct;
+  const float squared = G[0] * d1 * d1 + G[1] * d2 * d2 + G[2] * d3 * d3 + G[3] * d2 * d3 +
+                        G[4] * d1 * d3 + G[5] * d1 * d2;
   // Rounding can leave a vanishing length a hair below zero.
   return std::sqrt(std::max(squared, 0.0f));
 }
@@ -177,7 +178,7 @@ bool mainch(AtomTable& t, const CellMatrices& F, MainChainForm form, int32_t MAX
   return true;
 }
 
-void locdes(const AtomTable& t, const CrystalArray& A, int32_t MAXAT, Column<float>& CV,
+void locdes(const AtomTable& t, const UnitCell& cell, int32_t MAXAT, Column<float>& CV,
             bool printValues, Printer& out) {
   const int32_t limit = std::min(MAXAT, t.capacity());
   if (t.NV < 0) return;
@@ -185,7 +186,7 @@ void locdes(const AtomTable& t, const CrystalArray& A, int32_t MAXAT, Column<flo
   const int32_t lastCA = std::min(t.NA, limit) - kResidueAfter;
   for (int32_t k = t.NV + 3; k <= lastCA; ++k) {
     if (!t.KN(k).is(KB[kSlotCA - 1])) continue;
-    const std::optional<float> V = windowV(t, A, k, limit, LI);
+    const std::optional<float> V = windowV(t, cell, k, limit, LI);
     if (!V || t.OC(k) < 0.0f) continue;
     for (int32_t m = k - kResidueBefore; m <= k + kResidueAfter; ++m)
       if (m <= CV.size() && t.IG(m) == t.IG(k)) CV(m) = *V;

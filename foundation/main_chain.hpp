@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "foundation/atom_table.hpp"
-#include "foundation/crystal.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
@@ -36,8 +36,8 @@ bool mainch(AtomTable& t, const CellMatrices& F, MainChainForm form, int32_t MAX
 // locdes: for each CA from entry NV+3 to NA-3, the distance between the mean CA and the mean O
 // position over its residue and both neighbours (window k-5 .. k+8, entries past NA read as
 // they stand, none past MAXAT), stored in CV on the atoms k-1 .. k+3 of the same residue;
-// with printValues each stored value is also printed.
-void locdes(const AtomTable& t, const CrystalArray& A, int32_t MAXAT, Column<float>& CV,
+// with printValues each stored value is also printed. Distances under the cell's direct metric.
+void locdes(const AtomTable& t, const UnitCell& cell, int32_t MAXAT, Column<float>& CV,
             bool printValues, Printer& out);
 
 }  // namespace suite

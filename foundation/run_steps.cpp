@@ -44,10 +44,10 @@ void loadModelOrEnd(const std::string& KT, ScaleMatrix& PB, AtomTable& atoms, Pr
   }
 }
 
-void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const CrystalArray& A,
+void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const UnitCell& cell,
                     Column<float>& CV, MainChainForm form, Printer& out) {
   if (!mainch(atoms, F, form, kMaxAtoms, out)) fatalEnd(kTooManyResidues);
-  locdes(atoms, A, kMaxAtoms, CV, form == MainChainForm::movedDown, out);
+  locdes(atoms, cell, kMaxAtoms, CV, form == MainChainForm::movedDown, out);
 }
 
 void writeModelAndEnd(const std::string& name, const std::string& KT, const std::string& KZ,

@@ -10,6 +10,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/main_chain.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
@@ -26,7 +27,7 @@ void loadModelOrEnd(const std::string& KT, ScaleMatrix& PB, AtomTable& atoms, Pr
 
 // mainch in the given form, then locdes (printing the values in bourvel's form); blocks that
 // would not fit the table end the run.
-void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const CrystalArray& A,
+void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const UnitCell& cell,
                     Column<float>& CV, MainChainForm form, Printer& out);
 
 // Writes the output PDB file `name`: KZ, then entries 1 .. NA in orthogonal Å with their own

@@ -43,12 +43,11 @@ int32_t roundedBaseCount(float value) {
 
 // The equal-axes rule: with equal x and y counts, the first operator whose y depends on z
 // sets the base count from J = NINT(24 extent) when J is a multiple of 3.
-int32_t equalAxesBaseCount(const CrystalArray& A, int32_t nsym, const SlabGrid& g,
-                           float extent, int32_t base) {
+int32_t equalAxesBaseCount(const SpaceGroup& group, const SlabGrid& g, float extent,
+                           int32_t base) {
   if (g.xCount != g.yCount) return base;
-  for (int32_t i = 1; i <= nsym; ++i) {
-    const float R23 = A(12 * i + 9 + 5);
-    if (std::lround(R23) == 0) continue;
+  for (const SymOp& op : group.ops) {
+    if (std::lround(op.r(2, 3)) == 0) continue;
     const int64_t J = std::lround(24.0f * extent);
     if (J % 3 == 0) return static_cast<int32_t>((J * g.xCount) / 24);
     return base;
@@ -58,15 +57,14 @@ int32_t equalAxesBaseCount(const CrystalArray& A, int32_t nsym, const SlabGrid& 
 
 }  // namespace
 
-SlabGrid mkslab(const CrystalArray& A, int32_t LY, int32_t xTarget, int32_t yTarget,
-                float zDensity, float extentFactor) {
-  const int32_t nsym = A.operatorsInside(LY);
-  const float q0 = latticeRepeat(A(20));
+SlabGrid mkslab(const SpaceGroup& group, int32_t xTarget, int32_t yTarget, float zDensity,
+                float extentFactor) {
+  const float q0 = latticeRepeat(group.latticeCode);
   float q = q0;
   float w = kNoTurnOver;
-  for (int32_t i = 2; i <= nsym; ++i) {
-    const int32_t b = 12 * i + 9;
-    const float R31 = A(b + 6), R32 = A(b + 7), R33 = A(b + 8), t = A(b + 11);
+  for (size_t i = 1; i < group.ops.size(); ++i) {
+    const SymOp& op = group.ops[i];
+    const float R31 = op.r(3, 1), R32 = op.r(3, 2), R33 = op.r(3, 3), t = op.T[2];
     if (std::fabs(R31) + std::fabs(R32) > 0.1f) continue;  // z depends on x or y
     if (R33 > 0.0f) {
       const float u = std::min({dist(t), dist(-t), dist(t - q0), dist(-t - q0)});
@@ -88,7 +86,7 @@ SlabGrid mkslab(const CrystalArray& A, int32_t LY, int32_t xTarget, int32_t yTar
   g.xCount = doubledCount(xTarget);
   g.yCount = doubledCount(yTarget);
   int32_t base = roundedBaseCount((extentFactor * extent) * zDensity);
-  base = equalAxesBaseCount(A, nsym, g, extent, base);
+  base = equalAxesBaseCount(group, g, extent, base);
   g.zCount = base + 1;
   return g;
 }

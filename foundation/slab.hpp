@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
 
 namespace suite {
 
@@ -22,12 +22,12 @@ struct SlabGrid {
 // Largest grid count along x or y: doubling stops here instead of overflowing 32 bits.
 inline constexpr int32_t kLargestSlabCount = 1 << 30;
 
-// mkslab: the slab from the lattice code A(20) and the SymOp blocks A(21..LY+11), and the grid
+// mkslab: the slab from the lattice code and the operators of the group, and the grid
 // counts for the least x and y points wanted and the z grid steps wanted per cell length.
 // The base z count is NINT((extentFactor * extent) * zDensity): lattrin passes its z density
 // (the cell edge c) and the default factor 1; mirtane passes lmax and the factor 3, which
 // forms the product 3 x extent first as its FFT grid requires.
-SlabGrid mkslab(const CrystalArray& A, int32_t LY, int32_t xTarget, int32_t yTarget,
+SlabGrid mkslab(const SpaceGroup& group, int32_t xTarget, int32_t yTarget,
                 float zDensity, float extentFactor = 1.0f);
 
 }  // namespace suite

@@ -31,7 +31,7 @@ struct SpaceGroup {
   int32_t operatorCount() const { return static_cast<int32_t>(ops.size()); }
   int32_t centringCount() const { return static_cast<int32_t>(centrings.size()); }
 };
-SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV,
+SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV = 0,
                         int32_t MO = kClassNoMatch);
 
 // The NG-th entry of the symbol table KS (NG = 1..81), 22 characters, blank-padded.

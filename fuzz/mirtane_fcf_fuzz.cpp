@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirtane::Run run(start);
   std::string printed;
   run.out = suite::Printer(&printed);
-  run.A = c.A;
-  run.LY = c.LY;
-  run.MO = c.MO;
+  run.group = c.group;
+  run.cell = c.cell;
   run.compareMode = true;
   const auto end = fuzz::untilRunEnd([&] { mirtane::rdfcf(run); });
   if (end) {

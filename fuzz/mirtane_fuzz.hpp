@@ -16,6 +16,8 @@ struct MirtaneCrystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
   int32_t MO = 0;
+  suite::SpaceGroup group;  // as mirtane's readCrystal builds them from A
+  suite::UnitCell cell;
 };
 
 inline const MirtaneCrystal& mirtaneCrystal() {
@@ -29,6 +31,8 @@ inline const MirtaneCrystal& mirtaneCrystal() {
     suite::Printer out(&printed);
     mirtane::rdcrys(in, c.A, c.LY, c.MO, out);
     if (c.LY != 57) failed("P 21 21 21 has four operators", __FILE__, __LINE__);
+    c.group = suite::spaceGroupOf(c.A, c.LY, 0, c.MO);
+    c.cell = suite::unitCellOf(c.A);
     return c;
   }();
   return crystal;

@@ -12,6 +12,7 @@
 #include "fuzz/mirtane_fuzz.hpp"
 #include "mirtane/crystal_setup.hpp"
 #include "mirtane/phase_input.hpp"
+#include "mirtane/steps.hpp"
 
 namespace {
 
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.out = suite::Printer(&printed);
   const auto end = fuzz::untilRunEnd([&] {
     mirtane::opnlst(run);
-    mirtane::rdcrys(run.pdafile, run.A, run.LY, run.MO, run.out);
-    FUZZ_CHECK(run.haveListfile && run.LY == 57);
+    mirtane::readCrystal(run);
+    FUZZ_CHECK(run.haveListfile && run.group.operatorCount() == 4);
     mirtane::rdphs(run);
   });
   if (end) {

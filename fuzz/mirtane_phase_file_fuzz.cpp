@@ -21,7 +21,7 @@ bool notAfter(const mirtane::SetList& s, size_t a, size_t b) {
 void checkStandard(const mirtane::SetList& s, const fuzz::MirtaneCrystal& c) {
   std::vector<int32_t> H = s.JH, K = s.JK, L = s.JL;
   std::vector<float> P = s.PA;
-  mirtane::stanin(s.NCUR, c.LY, H, K, L, P, c.A);
+  mirtane::stanin(s.NCUR, c.group, H, K, L, P);
   FUZZ_CHECK(H == s.JH && K == s.JK && L == s.JL);
 }
 
@@ -59,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float S2LIM = 0.25f;
 
   mirtane::SetList s;
-  const auto outcome = mirtane::readPhaseFile(file.name(), c.A, S2LIM, s);
+  const auto outcome = mirtane::readPhaseFile(file.name(), c.cell, S2LIM, s);
   FUZZ_CHECK(outcome == mirtane::PhaseFileRead::read);
   FUZZ_CHECK(s.NCUR >= 0 && s.NCUR <= mirtane::LD);
   FUZZ_CHECK(static_cast<size_t>(s.NCUR) == s.JH.size() && s.JH.size() == s.PA.size());
   for (int32_t i = 0; i < s.NCUR; ++i) {
     const size_t r = static_cast<size_t>(i);
-    const float sq = mirtane::sSquared(c.A, s.JH[r], s.JK[r], s.JL[r]);
+    const float sq = c.cell.sSquared(s.JH[r], s.JK[r], s.JL[r]);
     FUZZ_CHECK(!(sq > S2LIM));
   }
-  mirtane::canonicalise(s.NCUR, c.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, c.A);
+  mirtane::canonicalise(s.NCUR, c.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA);
   for (size_t r = 1; r < static_cast<size_t>(s.NCUR); ++r) FUZZ_CHECK(notAfter(s, r - 1, r));
   checkStandard(s, c);
   checkSelfMerge(s);

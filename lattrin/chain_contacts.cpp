@@ -29,11 +29,11 @@ bool isChainCa(const suite::AtomTable& t, int32_t k, char KC) {
 }  // namespace
 
 void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out) {
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (t.KI(K) == KC || !t.KN(K).is(" CA ")) continue;
     float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, A, LY, LV, kStoreOnNearestPoint);
+    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, kStoreOnNearestPoint);
   }
   out.line(suite::FreeLine()
                .text("Contacts of chain ")
@@ -46,7 +46,7 @@ void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::Ce
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (!isChainCa(t, K, KC)) continue;
     float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, A, LY, LV, search);
+    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, search);
     if (std::lroundf(F(37)) == -1) continue;
     const auto P = static_cast<int32_t>(std::lroundf(G));
     if (P < 1 || P > t.NA) continue;

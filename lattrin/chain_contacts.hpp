@@ -2,7 +2,8 @@
 #pragma once
 
 #include "foundation/atom_table.hpp"
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
 #include "lattrin/contact_grid.hpp"
@@ -15,6 +16,6 @@ inline constexpr float kContactMark = 0.5f;  // OC on both residues of a chain c
 // CA of chain KC within RD (Å, or Å² up to 4) without labelling; each contact is listed and
 // both residues marked (OC 0.5, BV the distance). Every other BV becomes 2 |RD|.
 void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out);
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out);
 
 }  // namespace lattrin

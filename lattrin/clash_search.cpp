@@ -19,12 +19,12 @@ suite::FreeLine& residue(suite::FreeLine& line, const suite::AtomTable& t, int32
 }  // namespace
 
 void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out) {
   const std::string KM = suite::padded("Clash between ", 80);
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (t.KI(K) == KC || !t.KN(K).is(" CA ")) continue;
     float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, A, LY, LV, kClashSphere);
+    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, kClashSphere);
     const auto P = static_cast<int32_t>(std::lroundf(G));
     if (P == K || P < 1 || P > t.NA) continue;
     suite::FreeLine line;

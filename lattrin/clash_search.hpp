@@ -2,7 +2,8 @@
 #pragma once
 
 #include "foundation/atom_table.hpp"
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
 #include "lattrin/contact_grid.hpp"
@@ -16,6 +17,6 @@ inline constexpr float kClashMark = 0.0f;    // OC on both residues of a clash
 // a point labelled by an earlier CA is reported, as a cis-proline when it is a proline next in
 // sequence to its partner in the same chain, otherwise as a clash marking both residues.
 void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out);
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out);
 
 }  // namespace lattrin

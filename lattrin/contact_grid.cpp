@@ -27,7 +27,6 @@ namespace {
 
 using suite::CellMatrices;
 using suite::CellTrig;
-using suite::CrystalArray;
 using suite::fractional;
 
 constexpr float kNetRadius = 2.4f;      // radius of the spherical net in A
@@ -170,12 +169,11 @@ int64_t mapRows(ContactGrid& g, int64_t firstRow, int64_t endRow) {
 }
 
 // The operators, centring vectors, sizes and steps of a planned grid, as the map takes them.
-GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F, const CrystalArray& A,
-                    int32_t LY, int32_t LV) {
+GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F,
+                    const suite::SpaceGroup& group) {
   GridImages m;
-  suite::SpaceGroup group = suite::spaceGroupOf(A, LY, LV);
-  m.ops = std::move(group.ops);
-  m.cents = std::move(group.centrings);
+  m.ops = group.ops;
+  m.cents = group.centrings;
   m.N1 = grid.N1;
   m.N2 = grid.N2;
   m.N3 = grid.N3;
@@ -208,14 +206,11 @@ struct SlabImage {
 };
 
 // Operators in stored order, centring vectors within each; empty when no image reaches.
-std::optional<SlabImage> imageInSlab(const Reduced& a, const CrystalArray& A, int32_t LY,
-                                     int32_t LV, float AZ, float dz, int32_t highestLayer) {
-  const int32_t operators = A.operatorsInside(LY), centrings = A.centringsInside(LY, LV);
-  for (int32_t i = 1; i <= operators; ++i) {
-    const suite::SymOp op = A.symOp(i);
+std::optional<SlabImage> imageInSlab(const Reduced& a, const suite::SpaceGroup& group, float AZ,
+                                     float dz, int32_t highestLayer) {
+  for (const suite::SymOp& op : group.ops) {
     const float rz = op.R[6] * a.x + op.R[7] * a.y + op.R[8] * a.z + op.T[2];
-    for (int32_t k = 1; k <= centrings; ++k) {
-      const std::array<float, 3> v = A.centring(LY, k);
+    for (const std::array<float, 3>& v : group.centrings) {
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
       const int64_t M = suite::nint(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;
@@ -258,10 +253,11 @@ Box boxAround(const SlabImage& im, float dx, float dy, const std::array<int64_t,
 }
 
 // Half-widths NINT(factor |a*| / dx) + 1 and so on, the reach given as factor in A.
-std::array<int64_t, 3> halfWidths(float reach, const CrystalArray& A, const CellMatrices& F) {
-  return {boxHalfWidth(reach * std::sqrt(std::max(A(14), 0.0f)) / F(22)),
-          boxHalfWidth(reach * std::sqrt(std::max(A(15), 0.0f)) / F(23)),
-          boxHalfWidth(reach * std::sqrt(std::max(A(16), 0.0f)) / F(24))};
+std::array<int64_t, 3> halfWidths(float reach, const suite::UnitCell& cell, const CellMatrices& F) {
+  const std::array<float, 6>& r = cell.reciprocal;
+  return {boxHalfWidth(reach * std::sqrt(std::max(r[0], 0.0f)) / F(22)),
+          boxHalfWidth(reach * std::sqrt(std::max(r[1], 0.0f)) / F(23)),
+          boxHalfWidth(reach * std::sqrt(std::max(r[2], 0.0f)) / F(24))};
 }
 
 // Per-layer terms of a box scan: ez, A10 ez² and the squared distances of one column, on the
@@ -310,10 +306,10 @@ Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
 // in that order; the terms that do not change along a column of layers are formed once per
 // column, which leaves every sum and product as it is.
 template <typename Visit>
-void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalArray& A,
+void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const suite::UnitCell& cell,
              float reach2, Visit&& visit) {
   const float dx = F(22), dy = F(23), dz = F(24);
-  const float A8 = A(8), A9 = A(9), A10 = A(10), A11 = A(11), A12 = A(12), A13 = A(13);
+  const auto [A8, A9, A10, A11, A12, A13] = cell.direct;
   const int64_t kLow = std::max(b.ck - b.hz, -static_cast<int64_t>(g.N7));
   const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
   if (kHigh < kLow) return;
@@ -332,7 +328,7 @@ void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const CrystalA
   const float largestEy = std::max(std::fabs(static_cast<float>(rows.first) * dy - b.yi),
                                    std::fabs(static_cast<float>(rows.last) * dy - b.yi));
   const float largestEz = std::max(std::fabs(ez[0]), std::fabs(ez[layers - 1]));
-  const ReachBounds bounds(A, reach2, largestEy, largestEz);
+  const ReachBounds bounds(cell, reach2, largestEy, largestEz);
   for (int64_t i = columns.first; i <= columns.last; ++i) {
     const float ex = static_cast<float>(i) * dx - b.xi;
     if (bounds.planeBeyond(ex)) continue;
@@ -360,8 +356,10 @@ bool isLabel(float label) { return std::fabs(label) >= 0.5f; }
 
 }  // namespace
 
-void mkgrid(ContactGrid& grid, const CrystalArray& A, int32_t LY, suite::Printer& out) {
-  const suite::SlabGrid s = suite::mkslab(A, LY, gridTarget(A(2)), gridTarget(A(3)), A(4));
+void mkgrid(ContactGrid& grid, const suite::SpaceGroup& group, const suite::UnitCell& cell,
+            suite::Printer& out) {
+  const suite::SlabGrid s =
+      suite::mkslab(group, gridTarget(cell.cell[0]), gridTarget(cell.cell[1]), cell.cell[2]);
   grid.AZ = s.lower;
   grid.ZMAX = s.upper;
   grid.N1 = s.xCount;
@@ -373,8 +371,9 @@ void mkgrid(ContactGrid& grid, const CrystalArray& A, int32_t LY, suite::Printer
   out.blank();
 }
 
-GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suite::Printer& out) {
-  const float a = A(2), b = A(3), c = A(4);
+GridPlanResult mknet(ContactGrid& grid, const suite::UnitCell& cell, CellTrig& D,
+                     suite::Printer& out) {
+  const float a = cell.cell[0], b = cell.cell[1], c = cell.cell[2];
   const float sinAlphaSinBeta = D(5) * D(6);
   if (sinAlphaSinBeta == 0.0f) return failure(GridPlanStatus::cellTooFlat, 0, 0);
   const float cosGammaStar = (D(2) * D(3) - D(4)) / sinAlphaSinBeta;
@@ -410,8 +409,8 @@ GridPlanResult mknet(ContactGrid& grid, const CrystalArray& A, CellTrig& D, suit
   return GridPlanResult{};
 }
 
-GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A, int32_t LY,
-                      int32_t LV, int32_t threads) {
+GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const suite::SpaceGroup& group,
+                      int32_t threads) {
   const int64_t LC = gridPointCount(grid);
   if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
@@ -428,7 +427,7 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const CrystalArray& A,
   F(23) = 1.0f / static_cast<float>(grid.N2);
   F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
   F(25) = grid.AZ;
-  grid.images = imagesOf(grid, F, A, LY, LV);
+  grid.images = imagesOf(grid, F, group);
 
   switch (coverage(grid.images, grid.N7)) {
     case Coverage::everyPoint: return GridPlanResult{};
@@ -482,16 +481,17 @@ int32_t mapPointsAround(ContactGrid& grid, int64_t point) {
 }
 
 GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
-                               const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
-  mkgrid(grid, A, LY, out);
-  const GridPlanResult net = mknet(grid, A, D, out);
+                               const suite::SpaceGroup& group, const suite::UnitCell& cell,
+                               suite::Printer& out) {
+  mkgrid(grid, group, cell, out);
+  const GridPlanResult net = mknet(grid, cell, D, out);
   if (!net.ok()) return net;
   // Threads for a few milliseconds of image evaluations each, at most one per processor.
   constexpr int64_t kImagesPerThread = int64_t{1} << 21;
   const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) *
-                        A.operatorsInside(LY) * A.centringsInside(LY, LV);
+                        group.operatorCount() * group.centringCount();
   const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
-  return mapgrd(grid, F, A, LY, LV, threads);
+  return mapgrd(grid, F, group, threads);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
@@ -500,16 +500,16 @@ void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
 }
 
 bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices& F,
-            const CrystalArray& A, int32_t LY, int32_t LV, float RAD) {
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD) {
   F(37) = -1.0f;
   if (!gridReady(grid, F)) return false;
   // A radius whose square overflows stops a lattrin run here, where overflows trap.
   const float s = std::fabs(RAD) > 4.0f ? RAD * RAD : RAD;
   std::array<int64_t, 3> half = {0, 0, 0};
-  if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), A, F);
+  if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), cell, F);
 
   const std::optional<SlabImage> image =
-      imageInSlab(reduce(X, Y, Z, grid.AZ), A, LY, LV, grid.AZ, F(24), grid.N3 - 1);
+      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, F(24), grid.N3 - 1);
   if (!image) return false;
 
   const bool radiusTest = std::fabs(s) >= 0.5f;  // NINT(s) != 0
@@ -518,7 +518,7 @@ bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices
   float best = 9999.0f;
   float* GN = grid.GN.v.data();
   const float reach2 = radiusTest ? limit : std::numeric_limits<float>::infinity();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, reach2, [&](float d2, size_t p) {
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, cell, reach2, [&](float d2, size_t p) {
     const bool labelled = isLabel(GN[p]);
     if (labelled && d2 < best) {
       best = d2;
@@ -531,18 +531,18 @@ bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices
 }
 
 bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
-            const CrystalArray& A, int32_t LY, int32_t LV, float RAD) {
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD) {
   if (!gridReady(grid, F)) return false;
   RAD = limitedRadius(RAD);
-  const std::array<int64_t, 3> half = halfWidths(1.1f * RAD, A, F);
+  const std::array<int64_t, 3> half = halfWidths(1.1f * RAD, cell, F);
   const std::optional<SlabImage> image =
-      imageInSlab(reduce(X, Y, Z, grid.AZ), A, LY, LV, grid.AZ, F(24), grid.N3 - 1);
+      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, F(24), grid.N3 - 1);
   if (!image) return false;
 
   const bool enteredEmpty = !isLabel(G);
   float* GN = grid.GN.v.data();
   const float all = std::numeric_limits<float>::infinity();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, A, all, [&](float d2, size_t p) {
+  scanBox(boxAround(*image, F(22), F(23), half), grid, F, cell, all, [&](float d2, size_t p) {
     if (d2 > RAD && !(enteredEmpty && d2 < 1.1f)) return;
     if (isLabel(GN[p])) {
       G = GN[p];
@@ -554,7 +554,7 @@ bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
 }
 
 bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
-            const CrystalArray& A, int32_t LY, int32_t LV) {
+            const suite::SpaceGroup& group) {
   G = 0.0f;
   if (!gridReady(grid, F)) return false;
   const float dx = F(22), dy = F(23), dz = F(24);
@@ -566,7 +566,7 @@ bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
     XX = a.x / dx;
     YY = a.y / dy;
   } else {
-    const std::optional<SlabImage> image = imageInSlab(a, A, LY, LV, grid.AZ, dz, highestLayer);
+    const std::optional<SlabImage> image = imageInSlab(a, group, grid.AZ, dz, highestLayer);
     if (!image) return false;
     M = image->M;
     XX = image->fx / dx;

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/page_advice.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
@@ -51,11 +52,12 @@ struct GridPlanResult {
 
 // mkgrid: slab and grid sizes by mkslab (targets NINT(a), NINT(b), density c), and the line
 // " Grid = ..." followed by a blank line.
-void mkgrid(ContactGrid& grid, const suite::CrystalArray& A, int32_t LY, suite::Printer& out);
+void mkgrid(ContactGrid& grid, const suite::SpaceGroup& group, const suite::UnitCell& cell,
+            suite::Printer& out);
 
 // mknet: N7 from a 92-point spherical net of radius 2.4 A; writes D(8..15) and the net message.
 // Fails (cellTooFlat) only for a cell whose frame has a vanishing axis.
-GridPlanResult mknet(ContactGrid& grid, const suite::CrystalArray& A, suite::CellTrig& D,
+GridPlanResult mknet(ContactGrid& grid, const suite::UnitCell& cell, suite::CellTrig& D,
                      suite::Printer& out);
 
 // mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (both come zeroed), and
@@ -64,8 +66,8 @@ GridPlanResult mknet(ContactGrid& grid, const suite::CrystalArray& A, suite::Cel
 // the points it looks at; otherwise every point is mapped now by mapEveryPoint on at most
 // `threads` threads. Either way the failure (the first point without an image, in index order)
 // is the same, and so is every IJ a search reads.
-GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::CrystalArray& A,
-                      int32_t LY, int32_t LV, int32_t threads);
+GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::SpaceGroup& group,
+                      int32_t threads);
 
 // Maps every point of a grid whose sizes, steps and images mapgrd has set, rows shared over at
 // most `threads` threads; IJ and the failure are the same whatever the thread count.
@@ -74,7 +76,7 @@ GridPlanResult mapEveryPoint(ContactGrid& grid, int32_t threads);
 // The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. A map
 // made now runs on as many threads as its size is worth, at most suite::threadCount().
 GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
-                               const suite::CrystalArray& A, int32_t LY, int32_t LV,
+                               const suite::SpaceGroup& group, const suite::UnitCell& cell,
                                suite::Printer& out);
 
 // Maps the run of points along x that holds grid point `point` (1 .. LC); returns IJ(point).
@@ -100,18 +102,18 @@ void printGridFailure(const GridPlanResult& result, suite::Printer& out);
 // none). F(37): the distance in A to that point, -1.0 when none. Returns false, with nothing
 // found and nothing labelled, when no image falls in the slab or the grid is not planned.
 bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::CrystalArray& A, int32_t LY, int32_t LV, float RAD);
+            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD);
 
 // savpak: as setpak, but with a box of half-widths NINT(1.1 RAD |a*| / dx) + 1, points taken
 // when d^2 <= RAD (or d^2 < 1.1 A^2 when G enters as 0), the last labelled point met winning,
 // empty points taken labelled whatever the sign of RAD, and F(37) left alone.
 bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid,
-            const suite::CellMatrices& F, const suite::CrystalArray& A, int32_t LY, int32_t LV,
-            float RAD);
+            const suite::CellMatrices& F, const suite::SpaceGroup& group,
+            const suite::UnitCell& cell, float RAD);
 
 // getngd: G = the label stored for the grid point nearest the atom (0.0 when empty). Returns
 // false with G = 0.0 when no image of the atom lies on the extended grid.
 bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid,
-            const suite::CellMatrices& F, const suite::CrystalArray& A, int32_t LY, int32_t LV);
+            const suite::CellMatrices& F, const suite::SpaceGroup& group);
 
 }  // namespace lattrin

@@ -6,7 +6,6 @@ namespace lattrin {
 namespace {
 
 using suite::AtomTable;
-using suite::CrystalArray;
 
 // Copy CAs measured in one pass of an inner loop before the pairs below the cut-off are picked.
 constexpr size_t kSearchBlock = 512;
@@ -109,10 +108,11 @@ CaList gatherCAs(const AtomTable& t, int32_t first, int32_t last) {
   return list;
 }
 
-std::optional<std::array<double, 3>> axisReach(const CrystalArray& A, float cutoff) {
+std::optional<std::array<double, 3>> axisReach(const suite::UnitCell& cell, float cutoff) {
   // The metric as a symmetric matrix; a difference d of squared length q has |d_i| at most
   // sqrt(q (G^-1)_ii), the reciprocal edge times the length.
-  const double g11 = A(8), g22 = A(9), g33 = A(10), g23 = 0.5 * A(11), g13 = 0.5 * A(12), g12 = 0.5 * A(13);
+  const std::array<float, 6>& G = cell.direct;
+  const double g11 = G[0], g22 = G[1], g33 = G[2], g23 = 0.5 * G[3], g13 = 0.5 * G[4], g12 = 0.5 * G[5];
   const double m11 = g22 * g33 - g23 * g23, m22 = g11 * g33 - g13 * g13, m33 = g11 * g22 - g12 * g12;
   const double det = g11 * m11 - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
   const double sum =
@@ -130,10 +130,11 @@ std::optional<std::array<double, 3>> axisReach(const CrystalArray& A, float cuto
   return reach;
 }
 
-PairSearch::PairSearch(const CrystalArray& A, const CaList& model, const CaList& copies, float cutoff)
-    : g_(A), model_(model), copies_(copies), cutoff_(cutoff) {
+PairSearch::PairSearch(const suite::UnitCell& cell, const CaList& model, const CaList& copies,
+                       float cutoff)
+    : g_(cell), model_(model), copies_(copies), cutoff_(cutoff) {
   if (model.size() == 0 || copies.size() == 0 || !withinBinnedLimit(model) || !withinBinnedLimit(copies)) return;
-  const std::optional<std::array<double, 3>> reach = axisReach(A, cutoff);
+  const std::optional<std::array<double, 3>> reach = axisReach(cell, cutoff);
   if (!reach) return;
   const int64_t most = std::max<int64_t>(kFewestBinsAllowed, 2 * static_cast<int64_t>(copies.size()));
   const std::optional<std::array<int32_t, 3>> n = binCounts(*reach, most);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "foundation/atom_table.hpp"
-#include "foundation/crystal.hpp"
+#include "foundation/unit_cell.hpp"
 
 namespace lattrin {
 
@@ -32,11 +32,12 @@ inline float lessWholePart(float d) {
   return d - std::bit_cast<float>((std::bit_cast<uint32_t>(whole) & below) | (bits & ~below));
 }
 
-// The direct metric A(8..13): a², b², c², 2bc cos α, 2ac cos β, 2ab cos γ.
+// The direct metric of the cell: a², b², c², 2bc cos α, 2ac cos β, 2ab cos γ.
 struct Metric {
   float aa, bb, cc, bc, ac, ab;
-  explicit Metric(const suite::CrystalArray& A)
-      : aa(A(8)), bb(A(9)), cc(A(10)), bc(A(11)), ac(A(12)), ab(A(13)) {}
+  explicit Metric(const suite::UnitCell& cell)
+      : aa(cell.direct[0]), bb(cell.direct[1]), cc(cell.direct[2]), bc(cell.direct[3]),
+        ac(cell.direct[4]), ab(cell.direct[5]) {}
   // Squared length in Å² of a fractional difference, summed in the metric's order.
   float squaredLength(float dx, float dy, float dz) const {
     return aa * (dx * dx) + bb * (dy * dy) + cc * (dz * dz) + bc * dy * dz + ac * dx * dz + ab * dx * dy;
@@ -61,11 +62,11 @@ struct CaPair {
 };
 
 // How far, in fractions of each cell edge, a difference cut toward zero can reach from a whole
-// number when its squared length under the metric of A is below `cutoff`: the cut-off's length
+// number when its squared length under the metric of the cell is below `cutoff`: the cut-off's length
 // times the reciprocal edge, widened for the rounding of the 32-bit length and of the
 // coordinates' differences (up to 2000 cells). None when the metric is not positive definite or
 // the cut-off not finite.
-std::optional<std::array<double, 3>> axisReach(const suite::CrystalArray& A, float cutoff);
+std::optional<std::array<double, 3>> axisReach(const suite::UnitCell& cell, float cutoff);
 
 // The copy CAs sorted into bins of their fractional position modulo 1, at least one reach wide
 // on each axis and at least three to an axis, wrapping around the cell; a bin's CAs in copy
@@ -82,7 +83,7 @@ struct CopyBins {
 // compares every model CA with every copy CA.
 class PairSearch {
 public:
-  PairSearch(const suite::CrystalArray& A, const CaList& model, const CaList& copies, float cutoff);
+  PairSearch(const suite::UnitCell& cell, const CaList& model, const CaList& copies, float cutoff);
 
   // Appends the pairs of model CAs first .. end-1, in model then copy order.
   void findPairs(size_t first, size_t end, std::vector<CaPair>& pairs) const;

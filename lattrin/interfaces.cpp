@@ -18,15 +18,14 @@ namespace lattrin {
 namespace {
 
 using suite::AtomTable;
-using suite::CrystalArray;
 using suite::formatFixed;
 
 // Where the copies lie in the table and how a copy's number gives its operator and vector.
 struct CopyLayout {
-  int32_t NA, NPER, NSYM, LY;
+  int32_t NA, NPER, NSYM;
   int32_t copyOf(int32_t J) const { return (J - NA - 1) / NPER; }
-  int32_t operatorWord(int32_t c) const { return 21 + 12 * (c % NSYM); }
-  int32_t centringWord(int32_t c) const { return LY + 12 + 3 * (c / NSYM); }
+  size_t operatorOf(int32_t c) const { return static_cast<size_t>(c % NSYM); }
+  size_t centringOf(int32_t c) const { return static_cast<size_t>(c / NSYM); }
 };
 
 // Appends the contact line of model entry K and copy entry J at squared distance Q.
@@ -40,30 +39,32 @@ void appendContactLine(std::string& text, const AtomTable& t, int32_t K, int32_t
   text += '\n';
 }
 
-// The twelve words of the operator at A(L): rotation by rows, then the translation.
-std::string operatorLine(const CrystalArray& A, int32_t L) {
+// The twelve numbers of an operator: rotation by rows, then the translation.
+std::string operatorLine(const suite::SymOp& op) {
   std::string s;
-  for (int32_t w = L; w < L + 12; ++w) s += formatFixed(A(w), 6, 2);
+  for (const float r : op.R) s += formatFixed(r, 6, 2);
+  for (const float t : op.T) s += formatFixed(t, 6, 2);
   return s;
 }
 
-// "Centering" and the centring vector at A(M), its stored 99.5 taken off.
-std::string centringLine(const CrystalArray& A, int32_t M) {
+// "Centering" and a centring vector, its stored 99.5 taken off.
+std::string centringLine(const std::array<float, 3>& v) {
   std::string s = "Centering";
-  for (int32_t w = M; w < M + 3; ++w) s += formatFixed(A(w) - suite::kCentringOffset, 6, 2);
+  for (const float c : v) s += formatFixed(c - suite::kCentringOffset, 6, 2);
   return s;
 }
 
 // The operator and centring lines of every copy (each ending in a newline), written once: a
 // copy's pairs all print the same two lines.
-std::vector<std::string> copyLines(const CrystalArray& A, const CopyLayout& layout, int32_t NS) {
+std::vector<std::string> copyLines(const suite::SpaceGroup& group, const CopyLayout& layout,
+                                   int32_t NS) {
   std::vector<std::string> lines;
   if (layout.NPER <= 0 || NS <= layout.NA) return lines;
   const int32_t copies = layout.copyOf(NS) + 1;
   lines.reserve(static_cast<size_t>(copies));
   for (int32_t c = 0; c < copies; ++c) {
-    lines.push_back(operatorLine(A, layout.operatorWord(c)) + '\n' +
-                    centringLine(A, layout.centringWord(c)) + '\n');
+    lines.push_back(operatorLine(group.ops[layout.operatorOf(c)]) + '\n' +
+                    centringLine(group.centrings[layout.centringOf(c)]) + '\n');
   }
   return lines;
 }
@@ -84,9 +85,10 @@ constexpr size_t kListingBlock = size_t{1} << 16;
 // The pairs of every model CA with the copy CAs below the cut-off, reported in table order.
 // Runs of model CAs are searched on all threads, a wave at a time, and their pairs reported in
 // order once the wave is done, so the listing and the marks are those of one thread.
-void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyLayout& layout,
-                    const CaList& model, const CaList& copies, float cutoff, suite::Printer& out) {
-  const PairSearch search(A, model, copies, cutoff);
+void searchContacts(AtomTable& t, int32_t NS, const suite::SpaceGroup& group,
+                    const suite::UnitCell& cell, const CopyLayout& layout, const CaList& model,
+                    const CaList& copies, float cutoff, suite::Printer& out) {
+  const PairSearch search(cell, model, copies, cutoff);
   constexpr int64_t kPairsPerThread = int64_t{1} << 21;  // a few milliseconds of work
   const double perModelCa = std::max(1.0, search.candidatesPerModelCa());
   const auto measured = static_cast<int64_t>(static_cast<double>(model.size()) * perModelCa);
@@ -101,7 +103,7 @@ void searchContacts(AtomTable& t, int32_t NS, const CrystalArray& A, const CopyL
   const size_t runs = (model.size() + perRun - 1) / perRun;
   const size_t perWave = static_cast<size_t>(threads) * 4;
   std::vector<std::vector<CaPair>> found(perWave);
-  const std::vector<std::string> copyText = copyLines(A, layout, NS);
+  const std::vector<std::string> copyText = copyLines(group, layout, NS);
   std::string text;
   text.reserve(kListingBlock + 512);  // a block and the last pair's lines
   for (size_t wave = 0; wave < runs; wave += perWave) {
@@ -149,19 +151,18 @@ IntfacStatus fromExpansion(SymexpStatus s) {
 
 float contactCutoff(float RD) { return RD > 4.0f ? RD * RD : 100.0f; }
 
-IntfacStatus listContacts(AtomTable& t, int32_t NS, const CrystalArray& A, int32_t LY, float cutoff,
-                          suite::Printer& out) {
-  if (LY < 21 || int64_t{LY} + 11 > A.size()) return IntfacStatus::badSymmetry;
+IntfacStatus listContacts(AtomTable& t, int32_t NS, const suite::SpaceGroup& group,
+                          const suite::UnitCell& cell, float cutoff, suite::Printer& out) {
+  if (group.ops.empty()) return IntfacStatus::badSymmetry;
   if (t.NV < 0 || t.NA < t.NV || NS < t.NA || NS > t.capacity()) return IntfacStatus::badModel;
-  const CopyLayout layout{t.NA, t.NA - t.NV, suite::symOpCount(LY), LY};
-  if (layout.NPER > 0) {
-    const int64_t lastCentring = int64_t{layout.centringWord(layout.copyOf(NS))} + 2;
-    if (NS > t.NA && lastCentring > A.size()) return IntfacStatus::badSymmetry;
-  }
+  const CopyLayout layout{t.NA, t.NA - t.NV, group.operatorCount()};
+  if (layout.NPER > 0 && NS > t.NA &&
+      layout.centringOf(layout.copyOf(NS)) >= group.centrings.size())
+    return IntfacStatus::badSymmetry;
   try {
     const CaList model = gatherCAs(t, t.NV + 1, t.NA);
     const CaList copies = gatherCAs(t, t.NA + 1, NS);
-    searchContacts(t, NS, A, layout, model, copies, cutoff, out);
+    searchContacts(t, NS, group, cell, layout, model, copies, cutoff, out);
   } catch (const std::bad_alloc&) {
     return IntfacStatus::outOfMemory;
   }
@@ -192,13 +193,14 @@ IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, AtomTabl
   return file.commit() ? IntfacStatus::done : IntfacStatus::symfileNotWritten;
 }
 
-IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const CrystalArray& A,
-                    const suite::CellMatrices& F, int32_t LY, int32_t LV, float RD, int32_t LIMOCC,
-                    std::string_view KZ, const std::string& symfileName, suite::Printer& out) {
+IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const suite::SpaceGroup& group,
+                    const suite::UnitCell& cell, const suite::CellMatrices& F, float RD,
+                    int32_t LIMOCC, std::string_view KZ, const std::string& symfileName,
+                    suite::Printer& out) {
   const float cutoff = contactCutoff(RD);
-  const Expansion expansion = symexp(t, A, LY, LV, out);
+  const Expansion expansion = symexp(t, group, out);
   if (expansion.status != SymexpStatus::done) return fromExpansion(expansion.status);
-  const IntfacStatus search = listContacts(t, expansion.NS, A, LY, cutoff, out);
+  const IntfacStatus search = listContacts(t, expansion.NS, group, cell, cutoff, out);
   if (search != IntfacStatus::done) return search;
   extendMarks(t, expansion.NS, CV);
   try {

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "foundation/atom_table.hpp"
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/words.hpp"
 #include "lattrin/interface_pairs.hpp"
@@ -17,7 +18,7 @@ namespace lattrin {
 
 enum class IntfacStatus {
   done,
-  badSymmetry,        // LY and LV do not describe operator blocks and centring vectors inside A
+  badSymmetry,        // the group holds no operator, or too few centring vectors for the copies
   badModel,           // NV and NA do not describe a model inside the table
   outOfMemory,        // the copies or the work lists of the search could not be had
   symfileNotCreated,  // the symfile could not be created
@@ -30,14 +31,15 @@ inline constexpr float kCopyContactMark = 1.0f;   // OC on a copy residue in con
 // Squared cut-off of the contact search: 100 Å² (10 Å), or RD² when RD exceeds 4.
 float contactCutoff(float RD);
 
-// The contact search over the table as symexp left it (model NV+1 .. NA, copies NA+1 .. NS):
+// The contact search over the table as symexp left it with the group (model NV+1 .. NA, copies
+// NA+1 .. NS), distances under the metric of the cell:
 // every model CA against every copy CA, each fractional difference reduced by its whole part
 // toward zero (measured only where the copies' bins allow a pair, with the same result); for
 // each pair below `cutoff` (squared Å), in table order, prints the contact, operator and
 // centring lines and marks the model residue 0.7 and the copy residue 1.0 (windows K-1 .. K+3,
 // positions outside 1 .. NS skipped). Fails only when its work lists cannot be had.
-IntfacStatus listContacts(suite::AtomTable& t, int32_t NS, const suite::CrystalArray& A, int32_t LY,
-                          float cutoff, suite::Printer& out);
+IntfacStatus listContacts(suite::AtomTable& t, int32_t NS, const suite::SpaceGroup& group,
+                          const suite::UnitCell& cell, float cutoff, suite::Printer& out);
 
 // Carries the copy marks forward: a copy entry marked 1 (OC from 0.5 to below 1.5) marks the
 // next entry when the characteristic V of its model entry is less than 0.3 above that of the
@@ -59,8 +61,9 @@ IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, suite::A
 // the marks and the symfile `symfileName` (the caller names it <stem>sym.pdb). NA keeps the model's
 // last entry; the table may grow to hold the copies. On a failure nothing further is done; the
 // caller turns the status into its message.
-IntfacStatus intfac(suite::AtomTable& t, const suite::Column<float>& CV, const suite::CrystalArray& A,
-                    const suite::CellMatrices& F, int32_t LY, int32_t LV, float RD, int32_t LIMOCC,
-                    std::string_view KZ, const std::string& symfileName, suite::Printer& out);
+IntfacStatus intfac(suite::AtomTable& t, const suite::Column<float>& CV,
+                    const suite::SpaceGroup& group, const suite::UnitCell& cell,
+                    const suite::CellMatrices& F, float RD, int32_t LIMOCC, std::string_view KZ,
+                    const std::string& symfileName, suite::Printer& out);
 
 }  // namespace lattrin

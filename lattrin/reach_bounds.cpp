@@ -13,9 +13,10 @@ constexpr double kAbsoluteMargin = 1.0e-3;  // squared Å
 
 }  // namespace
 
-ReachBounds::ReachBounds(const suite::CrystalArray& A, float reach2, float largestEy,
+ReachBounds::ReachBounds(const suite::UnitCell& cell, float reach2, float largestEy,
                          float largestEz)
-    : A8_(A(8)), A9_(A(9)), A10_(A(10)), A11_(A(11)), A12_(A(12)), A13_(A(13)),
+    : A8_(cell.direct[0]), A9_(cell.direct[1]), A10_(cell.direct[2]), A11_(cell.direct[3]),
+      A12_(cell.direct[4]), A13_(cell.direct[5]),
       reach2_(reach2), ey_(std::fabs(largestEy)), ez_(std::fabs(largestEz)) {
   // The quadratic form as a symmetric matrix: the cross coefficients are halved.
   const double gxy = 0.5 * A13_, gxz = 0.5 * A12_, gyz = 0.5 * A11_;

@@ -6,15 +6,15 @@
 // distance the scan would have found beyond the reach are left out.
 #pragma once
 
-#include "foundation/crystal.hpp"
+#include "foundation/unit_cell.hpp"
 
 namespace lattrin {
 
 class ReachBounds {
  public:
-  // The metric A(8..13), the reach (squared Å; infinite for none) and the largest |ey| and
-  // |ez| (fractions) that the box holds.
-  ReachBounds(const suite::CrystalArray& A, float reach2, float largestEy, float largestEz);
+  // The direct metric of the cell, the reach (squared Å; infinite for none) and the largest
+  // |ey| and |ez| (fractions) that the box holds.
+  ReachBounds(const suite::UnitCell& cell, float reach2, float largestEy, float largestEz);
 
   // Every point of the plane at offset ex lies beyond the reach.
   bool planeBeyond(float ex) const;

@@ -7,6 +7,8 @@
 #include "foundation/atom_table.hpp"
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 #include "lattrin/contact_grid.hpp"
 
@@ -36,6 +38,9 @@ struct Run {
   int32_t LY = -1;  // first word of the last SymOp block
   int32_t LV = 0;   // first word of the last centring vector
   int32_t MO = 0;   // space-group class code
+  // Cell and space group of the crystal array, built once after spagnm, mkcent and setupf.
+  suite::UnitCell cell;
+  suite::SpaceGroup group;
   ContactGrid grid;  // labelling grid of the clash and chain-contact searches
 };
 

@@ -44,11 +44,13 @@ void decodeSpaceGroup(Run& run) {
   suite::mkcent(run.A, run.LY, run.LV, EP);
   if (run.LY <= 0 || !run.cellUsable) suite::badPdbFile();
   suite::setupf(run.F, run.A);
+  run.group = suite::spaceGroupOf(run.A, run.LY, run.LV, run.MO);
+  run.cell = suite::unitCellOf(run.A);
 }
 
 void planGrid(Run& run) {
   const GridPlanResult plan =
-      planContactGrid(run.grid, run.F, run.D, run.A, run.LY, run.LV, run.out);
+      planContactGrid(run.grid, run.F, run.D, run.group, run.cell, run.out);
   if (plan.ok()) return;
   if (plan.status == GridPlanStatus::outOfMemory) throw std::bad_alloc();  // the memory message
   printGridFailure(plan, run.out);
@@ -58,12 +60,12 @@ void planGrid(Run& run) {
 void loadAtoms(Run& run) { suite::loadModelOrEnd(run.options.KT, run.PB, run.atoms, run.out); }
 
 void buildMainChain(Run& run) {
-  suite::mainChainOrEnd(run.atoms, run.F, run.A, run.CV, suite::MainChainForm::compacted, run.out);
+  suite::mainChainOrEnd(run.atoms, run.F, run.cell, run.CV, suite::MainChainForm::compacted, run.out);
 }
 
 void findInterfaces(Run& run) {
   const Options& o = run.options;
-  switch (intfac(run.atoms, run.CV, run.A, run.F, run.LY, run.LV, o.RD, o.LIMOCC, run.KZ,
+  switch (intfac(run.atoms, run.CV, run.group, run.cell, run.F, o.RD, o.LIMOCC, run.KZ,
                  suite::outputName(o.KT, "sym"), run.out)) {
     case IntfacStatus::done: suite::endRun(suite::kStatusSuccess);
     case IntfacStatus::symfileNotCreated:
@@ -78,9 +80,9 @@ void findInterfaces(Run& run) {
 void searchContacts(Run& run) {
   const Options& o = run.options;
   if (o.KC != '+')
-    chncon(run.atoms, o.KC, o.RD, run.grid, run.F, run.A, run.LY, run.LV, run.out);
+    chncon(run.atoms, o.KC, o.RD, run.grid, run.F, run.group, run.cell, run.out);
   else
-    clashs(run.atoms, o.KC, run.grid, run.F, run.A, run.LY, run.LV, run.out);
+    clashs(run.atoms, o.KC, run.grid, run.F, run.group, run.cell, run.out);
 }
 
 void writePackfile(Run& run) {

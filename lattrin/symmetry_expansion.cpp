@@ -13,7 +13,6 @@ namespace lattrin {
 namespace {
 
 using suite::AtomTable;
-using suite::CrystalArray;
 
 using Triple = std::array<float, 3>;
 
@@ -31,22 +30,27 @@ Triple modelCentre(const AtomTable& t) {
   return {(lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f};
 }
 
-// Row r (0..2) of the operator at A(J) applied to (x, y, z), plus the stored centring component
-// at A(I+r): R x + R y + R z + T + v, summed in that order.
-float imageRow(const CrystalArray& A, int32_t J, int32_t I, int32_t r, float x, float y, float z) {
-  return A(J + 3 * r) * x + A(J + 3 * r + 1) * y + A(J + 3 * r + 2) * z + A(J + 9 + r) + A(I + r);
+using Centring = std::array<float, 3>;  // as stored, each component plus 99.5
+
+// Row r (0..2) of the operator applied to (x, y, z), plus the stored centring component:
+// R x + R y + R z + T + v, summed in that order.
+float imageRow(const suite::SymOp& op, const Centring& v, size_t r, float x, float y, float z) {
+  return op.R[3 * r] * x + op.R[3 * r + 1] * y + op.R[3 * r + 2] * z + op.T[r] + v[r];
 }
 
 // The chain block of one copy: its letter, the operator rows, translation and centring vector.
-void printChainBlock(suite::Printer& out, const CrystalArray& A, int32_t J, int32_t I, char KC) {
+void printChainBlock(suite::Printer& out, const suite::SymOp& op, const Centring& v, char KC) {
   using suite::formatFixed;
+  const auto triple = [](float a, float b, float c) {
+    return formatFixed(a, 7, 2) + formatFixed(b, 7, 2) + formatFixed(c, 7, 2);
+  };
   out.blank();
   out.line(std::string(1, KC) + " is chain for op ");
-  for (int32_t w = J; w < J + 12; w += 3)
-    out.line(formatFixed(A(w), 7, 2) + formatFixed(A(w + 1), 7, 2) + formatFixed(A(w + 2), 7, 2));
-  out.line(formatFixed(A(I) - suite::kCentringOffset, 7, 2) +
-           formatFixed(A(I + 1) - suite::kCentringOffset, 7, 2) +
-           formatFixed(A(I + 2) - suite::kCentringOffset, 7, 2));
+  for (size_t row = 0; row < 3; ++row)
+    out.line(triple(op.R[3 * row], op.R[3 * row + 1], op.R[3 * row + 2]));
+  out.line(triple(op.T[0], op.T[1], op.T[2]));
+  out.line(triple(v[0] - suite::kCentringOffset, v[1] - suite::kCentringOffset,
+                  v[2] - suite::kCentringOffset));
 }
 
 // Whole-cell shift that brings the image P of the centre C to C + s, s in [-0.5, 0.5) (for an
@@ -61,30 +65,24 @@ Triple wholeCellShift(const Triple& C, const Triple& P) {
   return H;
 }
 
-// The operator at A(J) with the centring vector at A(I), held apart from the table: the copy
-// loops then keep it in registers (stores of the table's chain letters and names may alias any
-// memory, so values read through A would be read again after each one).
+// The operator with the centring vector, held apart from the group: the copy loops then keep
+// it in registers (stores of the table's chain letters and names may alias any memory, so
+// values read through the group would be read again after each one).
 struct Image {
   std::array<float, 9> R;  // rotation by rows
   Triple T, v;             // translation and stored centring vector
-  Image(const CrystalArray& A, int32_t J, int32_t I) {
-    for (int32_t w = 0; w < 9; ++w) R[static_cast<size_t>(w)] = A(J + w);
-    for (int32_t r = 0; r < 3; ++r) {
-      T[static_cast<size_t>(r)] = A(J + 9 + r);
-      v[static_cast<size_t>(r)] = A(I + r);
-    }
-  }
+  Image(const suite::SymOp& op, const Centring& centring) : R(op.R), T(op.T), v(centring) {}
   // Row r as imageRow sums it, then the whole-cell shift.
   float row(size_t r, float x, float y, float z, float h) const {
     return R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z + T[r] + v[r] + h;
   }
 };
 
-// Appends one copy of the model, made by the operator at A(J) and the centring vector at A(I),
-// one column at a time.
-void appendCopy(AtomTable& t, const CrystalArray& A, int32_t J, int32_t I, const Triple& H, char KC,
+// Appends one copy of the model, made by the operator and the centring vector, one column at a
+// time.
+void appendCopy(AtomTable& t, const suite::SymOp& op, const Centring& v, const Triple& H, char KC,
                 int32_t& NS) {
-  const Image image(A, J, I);
+  const Image image(op, v);
   const auto first = static_cast<size_t>(t.NV), count = static_cast<size_t>(t.NA - t.NV);
   const auto to = static_cast<size_t>(NS);
   const float* x = t.XA.v.data() + first;
@@ -124,30 +122,23 @@ bool ensureCapacity(AtomTable& t, int64_t last) {
 
 }  // namespace
 
-bool describesSymmetry(const CrystalArray& A, int32_t LY, int32_t LV) {
-  const int64_t size = A.size();
-  if (!A.holdsOperators(LY)) return false;
-  if (LV < LY + 12) return true;  // no centring vector: no copies
-  return (LV - LY - 12) % 3 == 0 && int64_t{LV} + 2 <= size;
-}
-
-Expansion symexp(AtomTable& t, const CrystalArray& A, int32_t LY, int32_t LV, suite::Printer& out) {
-  if (!describesSymmetry(A, LY, LV)) return {SymexpStatus::badSymmetry, t.NA};
+Expansion symexp(AtomTable& t, const suite::SpaceGroup& group, suite::Printer& out) {
+  if (group.ops.empty()) return {SymexpStatus::badSymmetry, t.NA};
   if (t.NV < 0 || t.NA < t.NV || t.NA > t.capacity()) return {SymexpStatus::badModel, t.NA};
-  const int64_t copies = int64_t{suite::symOpCount(LY)} * centringCount(LY, LV);
+  const int64_t copies = int64_t{group.operatorCount()} * group.centringCount();
   if (!ensureCapacity(t, t.NA + copies * (t.NA - t.NV))) return {SymexpStatus::outOfMemory, t.NA};
 
   auto KC = static_cast<unsigned char>(96);
   int32_t NS = t.NA;
   const Triple C = modelCentre(t);
   try {
-    for (int32_t I = LY + 12; I <= LV; I += 3) {
-      for (int32_t J = 21; J <= LY; J += 12) {
+    for (const Centring& v : group.centrings) {
+      for (const suite::SymOp& op : group.ops) {
         KC = static_cast<unsigned char>(KC + 1);
-        printChainBlock(out, A, J, I, static_cast<char>(KC));
-        const Triple P{imageRow(A, J, I, 0, C[0], C[1], C[2]), imageRow(A, J, I, 1, C[0], C[1], C[2]),
-                       imageRow(A, J, I, 2, C[0], C[1], C[2])};
-        appendCopy(t, A, J, I, wholeCellShift(C, P), static_cast<char>(KC), NS);
+        printChainBlock(out, op, v, static_cast<char>(KC));
+        const Triple P{imageRow(op, v, 0, C[0], C[1], C[2]), imageRow(op, v, 1, C[0], C[1], C[2]),
+                       imageRow(op, v, 2, C[0], C[1], C[2])};
+        appendCopy(t, op, v, wholeCellShift(C, P), static_cast<char>(KC), NS);
       }
     }
   } catch (const std::bad_alloc&) {  // a chain-block line could not be had

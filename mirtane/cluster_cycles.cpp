@@ -150,7 +150,7 @@ CycleState pkseed(Run& run) {
   sizeWorkingArrays(run);
   // Compare mode has no seed; a seed position beyond the sets read is the last set.
   const CycleState start{.seedPosition = run.compareMode ? 0 : std::min(run.settings.seedPosition, run.NF),
-                         .classCode = run.MO};
+                         .classCode = run.group.classCode};
   if (start.seedPosition == 0) {
     if (run.NF >= 1) std::copy_n(run.table.columnE(1), run.ref.NREF, run.set.WA.begin());
     return start;

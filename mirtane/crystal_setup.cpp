@@ -133,9 +133,8 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
   if (LY < 1) suite::badPdbFile();
 }
 
-void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY) {
-  const std::vector<suite::SymOp> ops = symRotations(LY, A);
-  const suite::UnitCell cell = suite::unitCellOf(A);
+void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::UnitCell& cell) {
+  const std::vector<suite::SymOp>& ops = group.ops;
   size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
   for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
   for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());

@@ -6,7 +6,9 @@
 
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/space_group.hpp"
 #include "foundation/text_input.hpp"
+#include "foundation/unit_cell.hpp"
 #include "mirtane/reflection_list.hpp"
 
 namespace mirtane {
@@ -23,6 +25,6 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
 // mkeval: EP (square root of the epsilon factor), SQ (s^2) and ET (normalised E, softly
 // limited to 4) of the NREF reference reflections, E scaled by a 21-point curve of the mean
 // F^2/epsilon over s^2.
-void mkeval(ReferenceList& ref, const suite::CrystalArray& A, int32_t LY);
+void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::UnitCell& cell);
 
 }  // namespace mirtane

@@ -27,10 +27,10 @@ struct OperatorAnalysis {
   bool improper = false;
 };
 
-OperatorAnalysis analyseOperators(int32_t NSYM, const suite::CrystalArray& A) {
+OperatorAnalysis analyseOperators(const std::vector<suite::SymOp>& ops) {
   OperatorAnalysis a;
-  for (int32_t i = 2; i <= NSYM; ++i) {
-    const suite::SymOp op = A.symOp(i);
+  for (size_t i = 1; i < ops.size(); ++i) {
+    const suite::SymOp& op = ops[i];
     int64_t R[3][3];
     for (int row = 1; row <= 3; ++row)
       for (int col = 1; col <= 3; ++col) R[row - 1][col - 1] = rounded(op.r(row, col));
@@ -43,7 +43,7 @@ OperatorAnalysis analyseOperators(int32_t NSYM, const suite::CrystalArray& A) {
     const int64_t det = R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
                         R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
                         R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0]);
-    if (det < 0) {
+    if (det != 1) {  // a mirror, an inversion or no rotation at all
       a.improper = true;
       return a;
     }
@@ -212,11 +212,10 @@ void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
 }
 
 // sxos and sxoscc: the branch chosen by the operators.
-std::optional<OriginShift> originSearch(const SetOnReference& in, int32_t LY,
-                                        const suite::CrystalArray& A, bool mapCorrelation,
-                                        const OriginShift& start) {
+std::optional<OriginShift> originSearch(const SetOnReference& in, const suite::SpaceGroup& group,
+                                        bool mapCorrelation, const OriginShift& start) {
   OriginShift D = start;
-  const PermittedShifts s = permittedShifts(LY, A);
+  const PermittedShifts s = permittedShifts(group);
   if (!s.usable) {
     D.meanDifference = kNoShift;
     return D;
@@ -245,15 +244,15 @@ void PermittedShifts::add(float x, float y, float z) {
   DX(n) = x, DY(n) = y, DZ(n) = z;
 }
 
-PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
+PermittedShifts permittedShifts(const suite::SpaceGroup& group) {
   PermittedShifts s;
-  if (!A.holdsOperators(LY)) {
+  if (group.ops.empty()) {
     s.usable = false;
     return s;
   }
-  const int32_t NSYM = suite::symOpCount(LY);
-  const int64_t L = rounded(std::fabs(A(20)));
-  const OperatorAnalysis a = analyseOperators(NSYM, A);
+  const int32_t NSYM = group.operatorCount();
+  const int64_t L = rounded(std::fabs(group.latticeCode));
+  const OperatorAnalysis a = analyseOperators(group.ops);
   if (a.improper) {
     s.usable = false;
     return s;
@@ -275,14 +274,14 @@ PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A) {
   return s;
 }
 
-std::optional<OriginShift> sxos(const SetOnReference& set, int32_t LY, const suite::CrystalArray& A,
+std::optional<OriginShift> sxos(const SetOnReference& set, const suite::SpaceGroup& group,
                                 const OriginShift& start) {
-  return originSearch(set, LY, A, false, start);
+  return originSearch(set, group, false, start);
 }
 
-std::optional<OriginShift> sxoscc(const SetOnReference& set, int32_t LY,
-                                  const suite::CrystalArray& A, const OriginShift& start) {
-  return originSearch(set, LY, A, true, start);
+std::optional<OriginShift> sxoscc(const SetOnReference& set, const suite::SpaceGroup& group,
+                                  const OriginShift& start) {
+  return originSearch(set, group, true, start);
 }
 
 }  // namespace mirtane

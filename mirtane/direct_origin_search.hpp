@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
 #include "foundation/words.hpp"
 #include "mirtane/origin_shift.hpp"
 #include "mirtane/set_on_reference.hpp"
@@ -24,26 +24,27 @@ inline constexpr int32_t kTriclinic = 6;
 // The origin shifts a space group permits: the discrete shifts (DX, DY, DZ)(1..n) in the order
 // they are scored, and the polar code P of the free direction.
 struct PermittedShifts {
-  bool usable = true;  // false for an improper operator or operator blocks that A cannot hold
+  bool usable = true;  // false without operators or for one that is no proper rotation
   int32_t P = kNonPolar;
   int32_t n = 0;
   suite::Words<16> DX, DY, DZ;
   void add(float x, float y, float z);
 };
 
-// The shifts permitted by the lattice code |A(20)| and the operators A(21) .. A(LY+11).
-PermittedShifts permittedShifts(int32_t LY, const suite::CrystalArray& A);
+// The shifts permitted by the lattice code and the operators of the group; none (not usable)
+// without operators or with an operator after the identity that is no proper rotation.
+PermittedShifts permittedShifts(const suite::SpaceGroup& group);
 
 // sxos: the shift that brings the set's phases closest to the reference phases, with the
 // weighted mean phase difference (kNoShift when no shift scores below 90 degrees), no map
 // correlation and the margin of the second-best shift; fields a search does not reach keep
 // their values in `start`. Empty only when its work storage cannot be had. Prints nothing and
 // keeps no state: safe on any thread.
-std::optional<OriginShift> sxos(const SetOnReference& set, int32_t LY, const suite::CrystalArray& A,
+std::optional<OriginShift> sxos(const SetOnReference& set, const suite::SpaceGroup& group,
                                 const OriginShift& start = {});
 
 // sxoscc: sxos with the E^2-weighted map correlation in percent of the best shift.
-std::optional<OriginShift> sxoscc(const SetOnReference& set, int32_t LY,
-                                  const suite::CrystalArray& A, const OriginShift& start = {});
+std::optional<OriginShift> sxoscc(const SetOnReference& set, const suite::SpaceGroup& group,
+                                  const OriginShift& start = {});
 
 }  // namespace mirtane

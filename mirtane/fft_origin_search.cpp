@@ -39,11 +39,6 @@ int32_t usableCount(int32_t NREF, const Spans&... spans) {
   return static_cast<int32_t>(n);
 }
 
-// The SymOp blocks A(21) .. A(LY+11) that lie wholly inside A, identity first.
-std::vector<suite::SymOp> symmetryOperators(const suite::CrystalArray& A, int32_t LY) {
-  return A.symOps(A.operatorsInside(LY));
-}
-
 struct Image {
   int32_t h, k, l;
 };
@@ -118,10 +113,10 @@ DifferenceSums differenceSums(const SetOnReference& r, const float* s, bool corr
 
 // ---- The grid ----
 
-FftIndexLimits fftIndexLimits(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
+FftIndexLimits fftIndexLimits(const suite::SpaceGroup& group, int32_t NREF,
                               std::span<const int32_t> IH, std::span<const int32_t> IK,
                               std::span<const int32_t> IL) {
-  const std::vector<suite::SymOp> ops = symmetryOperators(A, LY);
+  const std::vector<suite::SymOp>& ops = group.ops;
   const int32_t n = usableCount(NREF, IH, IK, IL);
   int64_t hmax = 1, kmax = 1, lmax = 1;
   for (int32_t i = 0; i < n; ++i) {
@@ -136,12 +131,11 @@ FftIndexLimits fftIndexLimits(const suite::CrystalArray& A, int32_t LY, int32_t 
   return {clampToInt32(hmax), clampToInt32(kmax), clampToInt32(lmax)};
 }
 
-FftGrid setfft(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
-               std::span<const int32_t> IH, std::span<const int32_t> IK,
-               std::span<const int32_t> IL) {
-  const FftIndexLimits m = fftIndexLimits(A, LY, NREF, IH, IK, IL);
+FftGrid setfft(const suite::SpaceGroup& group, int32_t NREF, std::span<const int32_t> IH,
+               std::span<const int32_t> IK, std::span<const int32_t> IL) {
+  const FftIndexLimits m = fftIndexLimits(group, NREF, IH, IK, IL);
   const suite::SlabGrid slab =
-      suite::mkslab(A, LY, clampToInt32(3 * int64_t{m.hmax}), clampToInt32(3 * int64_t{m.kmax}),
+      suite::mkslab(group, clampToInt32(3 * int64_t{m.hmax}), clampToInt32(3 * int64_t{m.kmax}),
                     static_cast<float>(m.lmax), 3.0f);
   FftGrid g;
   g.NX = slab.xCount;
@@ -232,9 +226,9 @@ void reserveWork(std::vector<int32_t>& v, int64_t n) {
 
 }  // namespace
 
-ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, const SetOnReference& set,
+ExpandedList expandImages(const suite::SpaceGroup& group, const SetOnReference& set,
                           const MapLayout& layout) {
-  const std::vector<suite::SymOp> ops = symmetryOperators(A, LY);
+  const std::vector<suite::SymOp>& ops = group.ops;
   const int32_t n = set.usable(true);
   const int64_t capacity = static_cast<int64_t>(ops.size()) * n;
   ExpandedList e;
@@ -466,7 +460,7 @@ void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedLi
 
 // The map path: work storage, expanded list and maps, leaving the peaks in `list`.
 // False when the work storage cannot be had.
-bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, int32_t LY,
+bool mapCandidates(int32_t MO, const FftGrid& g, const suite::SpaceGroup& group,
                    const SetOnReference& r, MapCandidates& list) {
   MapLayout layout;
   float zstep = 0.0f;
@@ -476,7 +470,7 @@ bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, i
       std::vector<float> ring;
       reserveWork(ring, 3 * 2 * int64_t{g.NX} * g.NY);
       ring.resize(ring.capacity());
-      const ExpandedList e = expandImages(A, LY, r, layout);
+      const ExpandedList e = expandImages(group, r, layout);
       layeredMap(g, zstep, e, ring, list);
     } else {
       std::vector<float> line, padded;
@@ -484,7 +478,7 @@ bool mapCandidates(int32_t MO, const FftGrid& g, const suite::CrystalArray& A, i
       reserveWork(padded, 2 * int64_t{layout.N} + 4);
       line.resize(2 * static_cast<size_t>(layout.N));
       padded.resize(2 * static_cast<size_t>(layout.N) + 4);
-      const ExpandedList e = expandImages(A, LY, r, layout);
+      const ExpandedList e = expandImages(group, r, layout);
       lineMaps(MO, layout, zstep, e, line, padded, list);
     }
   } catch (const std::bad_alloc&) {
@@ -588,14 +582,14 @@ void chooseShift(FftScan& scan, const SetOnReference& r) {
 
 // ---- The searches ----
 
-FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t LY, int32_t MO, const SetOnReference& set) {
+FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::SpaceGroup& group,
+                         int32_t MO, const SetOnReference& set) {
   FftScan scan;
   scan.kind = kind;
   const SetOnReference r = usablePart(set);
   if (isMapClass(MO)) {
     MapCandidates list;
-    if (!mapCandidates(MO, grid, A, LY, r, list)) {
+    if (!mapCandidates(MO, grid, group, r, list)) {
       scan.status = FftSearchStatus::noWorkStorage;
       scan.best = 0.0f;
       scan.second = 0.0f;
@@ -642,16 +636,15 @@ OriginShift settleOriginShift(FftSearchState& state, const FftScan& scan,
   return result;
 }
 
-FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t LY, int32_t MO, const SetOnReference& set) {
-  const FftScan scan = scanOriginShifts(FftSearchKind::plain, grid, A, LY, MO, set);
+FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::SpaceGroup& group,
+                         int32_t MO, const SetOnReference& set) {
+  const FftScan scan = scanOriginShifts(FftSearchKind::plain, grid, group, MO, set);
   return {settleOriginShift(state, scan, set), scan.status};
 }
 
 FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                           const suite::CrystalArray& A, int32_t LY, int32_t MO,
-                           const SetOnReference& set) {
-  const FftScan scan = scanOriginShifts(FftSearchKind::mapCorrelation, grid, A, LY, MO, set);
+                           const suite::SpaceGroup& group, int32_t MO, const SetOnReference& set) {
+  const FftScan scan = scanOriginShifts(FftSearchKind::mapCorrelation, grid, group, MO, set);
   return {settleOriginShift(state, scan, set), scan.status};
 }
 

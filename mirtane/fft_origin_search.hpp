@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
 #include "foundation/words.hpp"
 #include "mirtane/origin_shift.hpp"
 #include "mirtane/set_on_reference.hpp"
@@ -42,16 +42,15 @@ struct FftIndexLimits {
 };
 
 // Largest |h'|, |k'|, |l'| of the images (h, k, l) R of the first NREF reflections under every
-// SymOp block of A, the identity included.
-FftIndexLimits fftIndexLimits(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
+// operator of the group, the identity included.
+FftIndexLimits fftIndexLimits(const suite::SpaceGroup& group, int32_t NREF,
                               std::span<const int32_t> IH, std::span<const int32_t> IK,
                               std::span<const int32_t> IL);
 
 // setfft: the map grid from the asymmetric slab rule with the targets NINT(3 hmax),
 // NINT(3 kmax) and the z density 3 lmax.
-FftGrid setfft(const suite::CrystalArray& A, int32_t LY, int32_t NREF,
-               std::span<const int32_t> IH, std::span<const int32_t> IK,
-               std::span<const int32_t> IL);
+FftGrid setfft(const suite::SpaceGroup& group, int32_t NREF, std::span<const int32_t> IH,
+               std::span<const int32_t> IK, std::span<const int32_t> IL);
 
 inline constexpr int32_t kCandidateSlots = 24;      // BX, BY, BZ, BT
 inline constexpr int32_t kMostMapCandidates = 20;   // candidates a map may leave
@@ -96,9 +95,10 @@ struct FftScan {
 };
 
 // The scan: maps or fixed list, candidates, scoring and choice, for the set's phases against the
-// reference phases. Reads none of the kept state.
-FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t LY, int32_t MO, const SetOnReference& set);
+// reference phases, under the operators of the group; the class code MO (the group's, or 0
+// once the cycles assume one origin) chooses maps or list. Reads none of the kept state.
+FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::SpaceGroup& group,
+                         int32_t MO, const SetOnReference& set);
 
 // The settle step: takes the scan's shift into TS (or keeps TS when none qualified or storage
 // failed) and gives the weighted mean phase difference at TS (kNoShift when no reflection
@@ -114,13 +114,12 @@ struct FftSearchOutcome {
 };
 
 // sxosfft: the search without the map correlation.
-FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::CrystalArray& A,
-                         int32_t LY, int32_t MO, const SetOnReference& set);
+FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::SpaceGroup& group,
+                         int32_t MO, const SetOnReference& set);
 
 // sxosfftcc: the same search, with the map correlation of the shift.
 FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                           const suite::CrystalArray& A, int32_t LY, int32_t MO,
-                           const SetOnReference& set);
+                           const suite::SpaceGroup& group, int32_t MO, const SetOnReference& set);
 
 // ---- Parts of the search, open to tests ----
 
@@ -164,7 +163,7 @@ struct ExpandedList {
 };
 
 // Builds the expanded list (throws std::bad_alloc when its storage cannot be had).
-ExpandedList expandImages(const suite::CrystalArray& A, int32_t LY, const SetOnReference& set,
+ExpandedList expandImages(const suite::SpaceGroup& group, const SetOnReference& set,
                           const MapLayout& layout);
 
 }  // namespace mirtane

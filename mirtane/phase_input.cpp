@@ -91,10 +91,10 @@ void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
   try {
     const std::string file(suite::trimmed(name));
     parsed.CC = readCorrelation(lstfileName(file));
-    parsed.outcome = readPhaseFile(file, run.A, run.settings.largestS2, parsed.set);
+    parsed.outcome = readPhaseFile(file, run.cell, run.settings.largestS2, parsed.set);
     if (parsed.outcome != PhaseFileRead::read) return;
     SetList& s = parsed.set;
-    canonicalise(s.NCUR, run.LY, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, run.A, work);
+    canonicalise(s.NCUR, run.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, work);
   } catch (const std::bad_alloc&) {
     parsed.outcome = PhaseFileRead::outOfMemory;
   }
@@ -232,13 +232,12 @@ float readCorrelation(const std::string& name) {
   return 0.0f;
 }
 
-PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM,
+PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell, float S2LIM,
                             SetList& set) {
   suite::TextInput in;
   if (!in.open(name)) return PhaseFileRead::cannotOpen;
   for (auto* v : {&set.JH, &set.JK, &set.JL}) v->clear();
   for (auto* v : {&set.FA, &set.WA, &set.PA}) v->clear();
-  const suite::UnitCell cell = suite::unitCellOf(A);
   int32_t h = 0, k = 0, l = 0;
   float f = 0.0f, fom = 0.0f, phase = 0.0f;
   const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
@@ -304,7 +303,7 @@ void rdfcf(Run& run) {
   const std::array<suite::NumberTarget, 7> record = {
       {{&h}, {&k}, {&l}, {nullptr, &f2}, {nullptr, &sigma}, {nullptr, &fcalc}, {nullptr, &phase}}};
   ReferenceList& r = run.ref;
-  const suite::UnitCell cell = suite::unitCellOf(run.A);
+  const suite::UnitCell& cell = run.cell;
   for (int32_t NREF = 0;;) {
     if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
@@ -322,7 +321,7 @@ void rdfcf(Run& run) {
   run.out.blank();
   run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
   if (r.NREF == 0) suite::fatalEnd(kNoReferenceInFcf);
-  canonicalise(r.NREF, run.LY, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.A, run.sortWork);
+  canonicalise(r.NREF, run.group, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.sortWork);
 }
 
 void rdphs(Run& run) {

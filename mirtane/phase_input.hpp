@@ -45,7 +45,7 @@ enum class PhaseFileRead { read, cannotOpen, readFailed, tooManyReflections, out
 // ended by the end of the file or an unreadable record); a list that holds LD reflections when
 // the next read is due is too many reflections, also when that read would meet the end of the
 // file.
-PhaseFileRead readPhaseFile(const std::string& name, const suite::CrystalArray& A, float S2LIM,
+PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell, float S2LIM,
                             SetList& set);
 
 // Walks the set and the reference list in their common order and gives each reference

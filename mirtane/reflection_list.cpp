@@ -257,11 +257,6 @@ void gatherList(SortWork& work, size_t n, std::span<int32_t> I1, std::span<int32
 
 }  // namespace
 
-std::vector<suite::SymOp> symRotations(int32_t LY, const suite::CrystalArray& A) {
-  if (!A.holdsOperators(LY)) return {};
-  return A.symOps(suite::symOpCount(LY));
-}
-
 void ReferenceList::resize(int32_t n) {
   const size_t size = static_cast<size_t>(std::max(n, 0));
   for (auto* v : {&IH, &IK, &IL}) v->resize(size, 0);
@@ -276,9 +271,9 @@ void SetList::resize(int32_t n) {
   NCUR = static_cast<int32_t>(size);
 }
 
-void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-            std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A) {
-  const std::vector<suite::SymOp> ops = symRotations(LY, A);
+void stanin(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+            std::span<int32_t> K, std::span<int32_t> L, std::span<float> P) {
+  const std::vector<suite::SymOp>& ops = group.ops;
   const std::vector<PackedRotation> unit = packedRotations(ops);
   const bool wholeUnits = unit.size() == ops.size();
   const size_t n = std::min({static_cast<size_t>(std::max(N, 0)), H.size(), K.size(), L.size(),
@@ -311,10 +306,10 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
 // array is moved once, into the order they give. Where the indices span few values, h and k
 // (or all three) are joined into one key, l the most significant: one stable pass by the
 // joined key gives the order of the passes by its parts.
-void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
-                  std::span<float> P, const suite::CrystalArray& A, SortWork& work) {
-  stanin(N, LY, H, K, L, P, A);
+void canonicalise(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+                  std::span<int32_t> K, std::span<int32_t> L, std::span<float> R1,
+                  std::span<float> R2, std::span<float> P, SortWork& work) {
+  stanin(N, group, H, K, L, P);
   const size_t n = std::min({static_cast<size_t>(std::max(N, 0)), H.size(), K.size(), L.size(),
                              R1.size(), R2.size(), P.size()});
   if (n == 0) return;
@@ -337,15 +332,11 @@ void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t
   gatherList(work, n, H, K, L, R1, R2, P);
 }
 
-void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
-                  std::span<float> P, const suite::CrystalArray& A) {
+void canonicalise(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+                  std::span<int32_t> K, std::span<int32_t> L, std::span<float> R1,
+                  std::span<float> R2, std::span<float> P) {
   SortWork work;
-  canonicalise(N, LY, H, K, L, R1, R2, P, A, work);
-}
-
-float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l) {
-  return suite::unitCellOf(A).sSquared(h, k, l);
+  canonicalise(N, group, H, K, L, R1, R2, P, work);
 }
 
 }  // namespace mirtane

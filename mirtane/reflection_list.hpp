@@ -6,8 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/crystal.hpp"
-#include "foundation/unit_cell.hpp"
+#include "foundation/space_group.hpp"
 
 namespace mirtane {
 
@@ -42,17 +41,13 @@ struct SetList {
   void resize(int32_t n);
 };
 
-// The SymOp blocks A(21) .. A(LY), identity first, read once for loops over many
-// reflections; none when LY names no whole block inside A.
-std::vector<suite::SymOp> symRotations(int32_t LY, const suite::CrystalArray& A);
-
 // stanin: replaces each of the N reflections by its standard equivalent (the upper-half member
 // of its symmetry and Friedel images with the largest l, then k, then h) and adjusts its phase
 // in degrees (negated for a Friedel mate, folded into 0.5 .. 360.5, whichever sign it was
-// written with; phases below the absent marker -998 are left alone). Operators are the SymOp blocks of A from A(21) to A(LY). N is taken as at most
-// the arrays' length.
-void stanin(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-            std::span<int32_t> L, std::span<float> P, const suite::CrystalArray& A);
+// written with; phases below the absent marker -998 are left alone) under the operators of the
+// group. N is taken as at most the arrays' length.
+void stanin(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+            std::span<int32_t> K, std::span<int32_t> L, std::span<float> P);
 
 // Work storage of the list sorts. A caller that sorts many lists keeps one for the run and
 // hands it to every call: the storage is then taken once, not afresh for every list (taking
@@ -78,15 +73,11 @@ void sxis(int32_t N, std::span<int32_t> I1, std::span<int32_t> I2, std::span<int
 // the list ordered by l, then k, then h, ties in input order; the float arrays are moved with
 // their reflection. The form without SortWork takes its own storage for the call. Storage
 // that cannot be had throws std::bad_alloc: the caller decides how the run ends.
-void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
-                  std::span<float> P, const suite::CrystalArray& A, SortWork& work);
-void canonicalise(int32_t N, int32_t LY, std::span<int32_t> H, std::span<int32_t> K,
-                  std::span<int32_t> L, std::span<float> R1, std::span<float> R2,
-                  std::span<float> P, const suite::CrystalArray& A);
-
-// s^2 of (h, k, l) from the quarter reciprocal metric A(14..19), for a caller that holds only
-// the crystal array (a loop over many reflections takes suite::unitCellOf(A) once instead).
-float sSquared(const suite::CrystalArray& A, int32_t h, int32_t k, int32_t l);
+void canonicalise(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+                  std::span<int32_t> K, std::span<int32_t> L, std::span<float> R1,
+                  std::span<float> R2, std::span<float> P, SortWork& work);
+void canonicalise(int32_t N, const suite::SpaceGroup& group, std::span<int32_t> H,
+                  std::span<int32_t> K, std::span<int32_t> L, std::span<float> R1,
+                  std::span<float> R2, std::span<float> P);
 
 }  // namespace mirtane

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/space_group.hpp"
 #include "foundation/text_input.hpp"
+#include "foundation/unit_cell.hpp"
 #include "mirtane/cpu_time.hpp"
 #include "mirtane/fft_origin_search.hpp"
 #include "mirtane/phase_sets.hpp"
@@ -23,14 +24,16 @@ struct RunStart {
 };
 
 struct Run {
-  explicit Run(const RunStart& start) : tims(start.tims), settings(start.settings) {}
+  explicit Run(const RunStart& start) : tims(start.tims), settings(start.settings) {
+    group.classCode = 0;
+  }
 
   suite::Printer out{stdout};
   CpuTimes tims;
   const Settings settings;
-  suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = -1;  // first word of the last SymOp block
-  int32_t MO = 0;   // space-group class code
+  // Cell and space group of the pdafile (class code 0 until then), built once by readCrystal.
+  suite::UnitCell cell;
+  suite::SpaceGroup group;
   bool haveListfile = false;
   // -f, or no listfile: every set is compared with the known phases of name.fcf, in one cycle,
   // and no phifile is written. Decided by opnlst.

@@ -48,7 +48,7 @@ void directSearches(const Run& run, std::vector<OriginShift>& results) {
   suite::parallelFor(run.NF, [&](int32_t j) {
     thread_local std::vector<float> weights;
     try {
-      const std::optional<OriginShift> found = sxos(setOnReference(run, j + 1, weights), run.LY, run.A);
+      const std::optional<OriginShift> found = sxos(setOnReference(run, j + 1, weights), run.group);
       if (found) results[static_cast<size_t>(j)] = *found;
       storageFailed[static_cast<size_t>(j)] = !found;
     } catch (const std::bad_alloc&) {
@@ -68,7 +68,7 @@ void fftSearches(Run& run, FftSearchKind kind, int32_t classCode, std::vector<Or
     thread_local std::vector<float> weights;
     FftScan& scan = scans[static_cast<size_t>(j)];
     try {
-      scan = scanOriginShifts(kind, run.fft, run.A, run.LY, classCode,
+      scan = scanOriginShifts(kind, run.fft, run.group, classCode,
                               setOnReference(run, j + 1, weights));
     } catch (const std::bad_alloc&) {
       scan.kind = kind;

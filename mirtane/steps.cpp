@@ -24,16 +24,20 @@ RunStart rdswit(int argc, char** argv) {
 }
 
 void readCrystal(Run& run) {
-  rdcrys(run.pdafile, run.A, run.LY, run.MO, run.out);
+  suite::CrystalArray A{suite::kCrystalWordsPhases};
+  int32_t LY = -1, MO = 0;
+  rdcrys(run.pdafile, A, LY, MO, run.out);
   run.pdafile.close();
+  run.group = suite::spaceGroupOf(A, LY, 0, MO);
+  run.cell = suite::unitCellOf(A);
 }
 
 void planFftGrid(Run& run) {
   const ReferenceList& r = run.ref;
-  run.fft = setfft(run.A, run.LY, r.NREF, r.IH, r.IK, r.IL);
+  run.fft = setfft(run.group, r.NREF, r.IH, r.IK, r.IL);
 }
 
-void computeEValues(Run& run) { mkeval(run.ref, run.A, run.LY); }
+void computeEValues(Run& run) { mkeval(run.ref, run.group, run.cell); }
 
 void wrtime(Run& run) {
   sxto(run.tims, 1, processCpuSeconds());

@@ -417,7 +417,7 @@ const std::vector<Residue> kFourResidues = {
 
 TEST_F(MainChainLocdes, MeanCAToMeanOOverTheResidueAndItsNeighbours) {
   appendBlocks(t, kFourResidues);
-  locdes(t, A, kMaxAtoms, CV, true, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, true, out);
   expectBlockCV(1, 0.0f);  // the first CA (entry 2) is never a window's centre
   // Residue 2: offsets 1+2+3 = (0.3,0.3,0.3), over 3 -> (0.1,0.1,0.1): 10 √3.
   expectBlockCV(2, std::sqrt(3.0f));
@@ -433,7 +433,7 @@ TEST_F(MainChainLocdes, MeanCAToMeanOOverTheResidueAndItsNeighbours) {
 
 TEST_F(MainChainLocdes, NothingIsPrintedWhenNotAsked) {
   appendBlocks(t, kFourResidues);
-  locdes(t, A, kMaxAtoms, CV, false, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, false, out);
   EXPECT_EQ(printed, "");
   expectBlockCV(3, 3.0f);
 }
@@ -453,7 +453,7 @@ TEST_F(MainChainLocdes, TheLastWindowReadsStaleEntriesPastNAUpToMAXAT) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.MAXAT);
     CV = Column<float>(100);
-    locdes(t, A, c.MAXAT, CV, false, out);
+    locdes(t, unitCellOf(A), c.MAXAT, CV, false, out);
     expectBlockCV(4, c.lastV);
     expectBlockCV(3, 3.0f);
     for (int32_t m = 21; m <= 25; ++m) EXPECT_EQ(CV(m), 0.0f);  // nothing stored past NA
@@ -469,7 +469,7 @@ TEST_F(MainChainLocdes, ACAWithoutOccupancyEndsTheWindowsOfItsResidueAndBothNeig
                       {5, {0.30f, 0.2f, 0.3f}, {0.60f, 0.2f, 0.3f}},
                       {6, {0.35f, 0.2f, 0.3f}, {0.65f, 0.2f, 0.3f}},
                   });
-  locdes(t, A, kMaxAtoms, CV, true, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, true, out);
   for (int32_t block = 1; block <= 4; ++block) expectBlockCV(block, 0.0f);
   expectBlockCV(5, 3.0f);  // offsets (0.3,0,0) three times, over 3
   expectBlockCV(6, 2.0f);  // two residues left in the window, still over 3
@@ -486,7 +486,7 @@ TEST_F(MainChainLocdes, AnOBeforeTheFirstAcceptedCAEndsTheWindow) {
                       {2, {0.15f, 0.2f, 0.3f}, {0.45f, 0.2f, 0.3f}},
                       {3, {0.20f, 0.2f, 0.3f}, {0.50f, 0.2f, 0.3f}},
                   });
-  locdes(t, A, kMaxAtoms, CV, false, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, false, out);
   expectBlockCV(2, 0.0f);
   expectBlockCV(3, 3.0f);
   expectBlockCV(4, 2.0f);
@@ -502,7 +502,7 @@ TEST_F(MainChainLocdes, CompactedResiduesCountFourCAsAndStoreOnlyOnTheirOwnEntri
       t.OC(k) = 1.0f;
     }
   }
-  locdes(t, A, kMaxAtoms, CV, false, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, false, out);
   // Residue 2 (CA in entry 6), window 1..14: CAs 1-4 sum x = 1.0; Os 1-3 sum (0.6, 1.2).
   const float v2 = 10.0f * std::sqrt(std::pow(0.6f / 3 - 1.0f / 3, 2.0f) + std::pow(1.2f / 3, 2.0f));
   // Residue 3, window 5..18: CAs 2-5 sum x = 1.4; Os 2-4 sum (0.9, 1.2).
@@ -535,7 +535,7 @@ TEST_F(MainChainLocdes, ANegativeCAOccupancyKeepsTheValueOut) {
     Column<float> cv(100);
     std::string text;
     Printer print(&text);
-    locdes(model, A, kMaxAtoms, cv, true, print);
+    locdes(model, unitCellOf(A), kMaxAtoms, cv, true, print);
     // CAs of residues 1 and 3, Os of residues 1 and 3: offset (0.6, 0, 0) over 3.
     EXPECT_NEAR(cv(7), c.stored ? 2.0f : 0.0f, 1e-5f);
     EXPECT_EQ(text.find("Characteristic V: 2:") != std::string::npos, c.stored);
@@ -560,7 +560,7 @@ TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
   Column<float> CV(100);
   std::string printed;
   Printer out(&printed);
-  locdes(t, A, kMaxAtoms, CV, false, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, false, out);
   const Vec meanCA = (1.0 / 3) * (caPos[0] + caPos[1] + caPos[2]);
   const Vec meanO = (1.0 / 3) * (oPos[0] + oPos[1] + oPos[2]);
   for (int32_t m = 6; m <= 10; ++m) EXPECT_NEAR(CV(m), norm(meanO - meanCA), 2e-4);
@@ -590,7 +590,7 @@ TEST(MainChainModel, LastWindowAfterCompactionReadsTheLeftoverStagingBlock) {
   EXPECT_TRUE(t.KN(17).is(" CA "));
   EXPECT_EQ(t.IG(17), 1);
   Column<float> CV(100);
-  locdes(t, A, kMaxAtoms, CV, false, out);
+  locdes(t, unitCellOf(A), kMaxAtoms, CV, false, out);
   EXPECT_NEAR(CV(7), std::sqrt(3.0f), 1e-5f);
   EXPECT_NEAR(CV(12), std::sqrt(3.0f), 1e-5f);
   EXPECT_EQ(CV(2), 0.0f);

@@ -84,7 +84,7 @@ TEST(Mkslab, IdentityAloneGivesTheLatticeRepeat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     const Symmetry s = symmetry(c.code, {});
-    const SlabGrid g = mkslab(s.A, s.LY, 10, 10, 10.0f);
+    const SlabGrid g = mkslab(spaceGroupOf(s.A, s.LY), 10, 10, 10.0f);
     EXPECT_EQ(g.lower, 0.0f);
     EXPECT_EQ(g.upper, c.upper);
   }
@@ -92,10 +92,10 @@ TEST(Mkslab, IdentityAloneGivesTheLatticeRepeat) {
 
 TEST(Mkslab, OperatorsBehindLYAreNotSeen) {
   Symmetry s = symmetry(1.0f, {"-x,-y,-z"});
-  EXPECT_EQ(mkslab(s.A, s.LY, 10, 10, 10.0f).upper, 0.5f);
-  EXPECT_EQ(mkslab(s.A, 21, 10, 10, 10.0f).upper, 1.0f);   // identity only
-  EXPECT_EQ(mkslab(s.A, 9, 10, 10, 10.0f).upper, 1.0f);    // LY below 33
-  EXPECT_EQ(mkslab(s.A, -1, 10, 10, 10.0f).upper, 1.0f);   // no operators at all
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), 10, 10, 10.0f).upper, 0.5f);
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, 21), 10, 10, 10.0f).upper, 1.0f);   // identity only
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, 9), 10, 10, 10.0f).upper, 1.0f);    // LY below 33
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, -1), 10, 10, 10.0f).upper, 1.0f);   // no operators at all
 }
 
 TEST(Mkslab, SlabLimitsFromTheOperators) {
@@ -126,7 +126,7 @@ TEST(Mkslab, SlabLimitsFromTheOperators) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Symmetry s = symmetry(c.code, c.ops);
-    const SlabGrid g = mkslab(s.A, s.LY, 10, 10, 10.0f);
+    const SlabGrid g = mkslab(spaceGroupOf(s.A, s.LY), 10, 10, 10.0f);
     // The offset 99.5 in the distance from a whole number keeps steps of 7.6e-6.
     EXPECT_NEAR(g.lower, c.lower, 1e-5f);
     EXPECT_NEAR(g.upper, c.upper, 1e-5f);
@@ -136,7 +136,7 @@ TEST(Mkslab, SlabLimitsFromTheOperators) {
 TEST(Mkslab, ScrewTranslationsGiveASixthWithoutTurningZOver) {
   const Symmetry s = symmetry(-1.0f, {"-y,x-y,z+1/3", "-x+y,-x,z+2/3", "-x,-y,z+1/2",
                                       "y,-x+y,z+5/6", "x-y,x,z+1/6"});
-  const SlabGrid g = mkslab(s.A, s.LY, 40, 40, 60.0f);
+  const SlabGrid g = mkslab(spaceGroupOf(s.A, s.LY), 40, 40, 60.0f);
   EXPECT_EQ(g.lower, 0.0f);
   EXPECT_NEAR(g.upper, 1.0f / 6.0f, 1e-5f);  // the upper limit is q, not q/2
   EXPECT_EQ(g.zCount, 11);                    // NINT(60/6) + 1
@@ -149,11 +149,11 @@ TEST(Mkslab, SkippingThresholdOnTheZRow) {
   op.R[6] = 0.05f;
   op.R[7] = -0.04f;
   s.A.setSymOp(2, op);
-  EXPECT_EQ(mkslab(s.A, s.LY, 10, 10, 10.0f).upper, 0.5f);
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), 10, 10, 10.0f).upper, 0.5f);
   op.R[6] = 0.06f;
   op.R[7] = -0.05f;
   s.A.setSymOp(2, op);
-  EXPECT_EQ(mkslab(s.A, s.LY, 10, 10, 10.0f).upper, 1.0f);
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), 10, 10, 10.0f).upper, 1.0f);
 }
 
 TEST(Mkslab, XAndYCountsArePowersOfTwoAtLeastTwo) {
@@ -163,24 +163,24 @@ TEST(Mkslab, XAndYCountsArePowersOfTwoAtLeastTwo) {
                         {65, 128}, {1 << 30, 1 << 30}, {(1 << 30) + 1, 1 << 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    const SlabGrid g = mkslab(s.A, s.LY, c.target, 3, 10.0f);
+    const SlabGrid g = mkslab(spaceGroupOf(s.A, s.LY), c.target, 3, 10.0f);
     EXPECT_EQ(g.xCount, c.count);
     EXPECT_EQ(g.yCount, 4);
-    const SlabGrid h = mkslab(s.A, s.LY, 3, c.target, 10.0f);
+    const SlabGrid h = mkslab(spaceGroupOf(s.A, s.LY), 3, c.target, 10.0f);
     EXPECT_EQ(h.yCount, c.count);
   }
 }
 
 TEST(Mkslab, ZCountFromExtentAndDensity) {
   const Symmetry p1 = symmetry(-1.0f, {});
-  EXPECT_EQ(mkslab(p1.A, p1.LY, 50, 50, 100.0f).zCount, 101);
-  EXPECT_EQ(mkslab(p1.A, p1.LY, 50, 50, 10.4f).zCount, 11);
-  EXPECT_EQ(mkslab(p1.A, p1.LY, 50, 50, 10.5f).zCount, 12);  // halves away from zero
-  EXPECT_EQ(mkslab(p1.A, p1.LY, 50, 50, 0.4f).zCount, 1);    // a slab thinner than a step
+  EXPECT_EQ(mkslab(spaceGroupOf(p1.A, p1.LY), 50, 50, 100.0f).zCount, 101);
+  EXPECT_EQ(mkslab(spaceGroupOf(p1.A, p1.LY), 50, 50, 10.4f).zCount, 11);
+  EXPECT_EQ(mkslab(spaceGroupOf(p1.A, p1.LY), 50, 50, 10.5f).zCount, 12);  // halves away from zero
+  EXPECT_EQ(mkslab(spaceGroupOf(p1.A, p1.LY), 50, 50, 0.4f).zCount, 1);    // a slab thinner than a step
   const Symmetry i1 = symmetry(-2.0f, {"-x,-y,-z"});          // extent 0.25
-  EXPECT_EQ(mkslab(i1.A, i1.LY, 8, 16, 30.0f).zCount, 9);     // NINT(7.5) + 1
+  EXPECT_EQ(mkslab(spaceGroupOf(i1.A, i1.LY), 8, 16, 30.0f).zCount, 9);     // NINT(7.5) + 1
   // mirtane's base count: the product 3 x extent first, then times lmax.
-  EXPECT_EQ(mkslab(i1.A, i1.LY, 8, 16, 10.0f, 3.0f).zCount, 9);  // NINT(0.75 x 10) + 1
+  EXPECT_EQ(mkslab(spaceGroupOf(i1.A, i1.LY), 8, 16, 10.0f, 3.0f).zCount, 9);  // NINT(0.75 x 10) + 1
 }
 
 TEST(Mkslab, EqualAxesRule) {
@@ -206,7 +206,7 @@ TEST(Mkslab, EqualAxesRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Symmetry s = symmetry(c.code, c.ops);
-    EXPECT_EQ(mkslab(s.A, s.LY, c.xTarget, c.yTarget, c.density).zCount, c.zCount);
+    EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), c.xTarget, c.yTarget, c.density).zCount, c.zCount);
   }
 }
 
@@ -216,10 +216,10 @@ TEST(Mkslab, EqualAxesRuleTakesYFromZByTheRoundedElement) {
   SymOp weak = s.A.symOp(2);
   weak.R[5] = 0.4f;
   s.A.setSymOp(2, weak);
-  EXPECT_EQ(mkslab(s.A, s.LY, 64, 64, 10.0f).zCount, 6);
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), 64, 64, 10.0f).zCount, 6);
   weak.R[5] = 0.6f;
   s.A.setSymOp(2, weak);
-  EXPECT_EQ(mkslab(s.A, s.LY, 64, 64, 10.0f).zCount, 33);
+  EXPECT_EQ(mkslab(spaceGroupOf(s.A, s.LY), 64, 64, 10.0f).zCount, 33);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/space_group.hpp"
+#include "tests/crystal_types.hpp"
 #include "lattrin/contact_grid.hpp"
 #include "lattrin/floating_point_traps.hpp"
 
@@ -151,7 +152,7 @@ inline void setUpCrystal(Crystal& x, const std::string& symbol, const Cell& cell
   suite::Words<12> EP;
   ASSERT_TRUE(suite::mkcent(x.A, x.LY, x.LV, EP)) << symbol;
   suite::setupf(x.F, x.A);
-  ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out).ok()) << symbol;
+  ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out).ok()) << symbol;
   expectReferenceOperators(x);
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/angle_constants.hpp"
 #include "foundation/space_group.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace lattrin {
 namespace {
@@ -87,7 +88,7 @@ std::string planCrystal(Crystal& x, const Cell& c, const std::string& symbol,
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
+  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_TRUE(r.ok()) << symbol;
   return text;
 }
@@ -267,7 +268,7 @@ TEST(ContactGridPlan, PointWithoutImageInTheSlabFails) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
+  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
   ASSERT_EQ(r.status, GridPlanStatus::unmappedPoint);
   // The very first point (layer -N7) has its only image near the top of the cell.
   const int64_t LC = (11 + 16) * 32 * 32;
@@ -288,7 +289,7 @@ TEST(ContactGridPlan, SlabThinnerThanOneStepFails) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
+  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_EQ(x.grid.N3, 1);
   ASSERT_EQ(r.status, GridPlanStatus::slabTooThin);
   EXPECT_EQ(r.NN, 0);
@@ -307,7 +308,7 @@ TEST(ContactGridPlan, GridBeyond32BitIndicesFailsWithoutAllocating) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
+  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
   ASSERT_EQ(r.status, GridPlanStatus::tooLarge);
   EXPECT_EQ(r.LC, int64_t{4 + 2 * x.grid.N7} * 32768 * 32768);
   EXPECT_EQ(x.grid.IJ.size(), 0);
@@ -321,7 +322,7 @@ TEST(ContactGridPlan, FlatCellCannotCarryTheNet) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out);
+  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_EQ(r.status, GridPlanStatus::cellTooFlat);
 }
 
@@ -342,7 +343,7 @@ GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellM
   grid.ZMAX = x.grid.ZMAX;
   F = x.F;
   FloatingPointTraps traps;
-  const GridPlanResult planned = mapgrd(grid, F, x.A, x.LY, x.LV, threads);
+  const GridPlanResult planned = mapgrd(grid, F, decodedGroup(x), threads);
   if (!planned.ok() && planned.status != GridPlanStatus::unmappedPoint) return planned;
   return mapEveryPoint(grid, threads);
 }
@@ -426,7 +427,7 @@ TEST(ContactGridPlan, PlanFindsTheFailureOfTheWholeMapWithoutMappingIt) {
     std::string text;
     suite::Printer out(&text);
     FloatingPointTraps traps;
-    const GridPlanResult planned = planContactGrid(y.grid, y.F, y.D, y.A, y.LY, y.LV, out);
+    const GridPlanResult planned = planContactGrid(y.grid, y.F, y.D, decodedGroup(y), decodedCell(y), out);
     ASSERT_GE(y.grid.N7, 1);
     EXPECT_TRUE(unmapped(y.grid));
     ContactGrid whole;
@@ -495,22 +496,22 @@ protected:
     setSymmetry(x, symbol);
     std::string text;
     suite::Printer out(&text);
-    ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, x.A, x.LY, x.LV, out).ok());
+    ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out).ok());
   }
 
   // setpak of an atom given in Angstroms; returns G.
   float set(float X, float Y, float Z, float label, float RAD) {
     G = label;
-    found = setpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, x.A, x.LY, x.LV, RAD);
+    found = setpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x), decodedCell(x), RAD);
     return G;
   }
   float sav(float X, float Y, float Z, float label, float RAD) {
     G = label;
-    found = savpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, x.A, x.LY, x.LV, RAD);
+    found = savpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x), decodedCell(x), RAD);
     return G;
   }
   float get(float X, float Y, float Z) {
-    getngd(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, x.A, x.LY, x.LV);
+    getngd(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x));
     return G;
   }
 
@@ -717,12 +718,12 @@ TEST_F(GridSearch, NoImageInTheSlabFindsAndLabelsNothing) {
   plan("P 1 21 1");
   x.A(33) = x.A(34) = x.A(35) = 99.5f;  // the zero vector right behind the identity
   G = 2.0f;
-  EXPECT_FALSE(setpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, x.A, 21, 33, 3.5f));
+  EXPECT_FALSE(setpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
   EXPECT_EQ(G, 2.0f);
   EXPECT_EQ(distance(), -1.0f);
-  EXPECT_FALSE(savpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, x.A, 21, 33, 3.5f));
+  EXPECT_FALSE(savpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
   EXPECT_EQ(labelled(), 0);
-  EXPECT_TRUE(setpak(0.3f, 0.3f, 0.3f, G, x.grid, x.F, x.A, 21, 33, 3.5f));
+  EXPECT_TRUE(setpak(0.3f, 0.3f, 0.3f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
   EXPECT_GT(labelled(), 0);
 }
 
@@ -844,12 +845,14 @@ TEST(ContactGridSearch, UnplannedGridFindsNothing) {
   ContactGrid grid;
   CellMatrices F;
   CrystalArray A;
+  const suite::SpaceGroup group = suite::spaceGroupOf(A, 21, 33);
+  const suite::UnitCell cell = suite::unitCellOf(A);
   float G = 3.0f;
-  EXPECT_FALSE(setpak(0.1f, 0.1f, 0.1f, G, grid, F, A, 21, 33, 3.5f));
+  EXPECT_FALSE(setpak(0.1f, 0.1f, 0.1f, G, grid, F, group, cell, 3.5f));
   EXPECT_EQ(G, 3.0f);
   EXPECT_EQ(F(37), -1.0f);
-  EXPECT_FALSE(savpak(0.1f, 0.1f, 0.1f, G, grid, F, A, 21, 33, 3.5f));
-  EXPECT_FALSE(getngd(0.1f, 0.1f, 0.1f, G, grid, F, A, 21, 33));
+  EXPECT_FALSE(savpak(0.1f, 0.1f, 0.1f, G, grid, F, group, cell, 3.5f));
+  EXPECT_FALSE(getngd(0.1f, 0.1f, 0.1f, G, grid, F, group));
   EXPECT_EQ(G, 0.0f);
 }
 

@@ -212,7 +212,7 @@ TEST(GridMap, CoverageDecidesEveryGroupOfTheSymbolTableAsMappingDoes) {
     KR.resize(80, ' ');
     int32_t LY = -1, MO = 0;
     suite::spagnm(KR, LY, 0, A, MO);
-    const suite::SlabGrid s = suite::mkslab(A, LY, 12, 12, 12.0f);
+    const suite::SlabGrid s = suite::mkslab(suite::spaceGroupOf(A, LY), 12, 12, 12.0f);
     ASSERT_GE(s.zCount, 2);
     setGrid(m, s.xCount, s.yCount, s.zCount, 2, s.lower, s.upper);
     FloatingPointTraps traps;

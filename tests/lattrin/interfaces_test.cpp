@@ -24,6 +24,7 @@
 #include "foundation/parallel.hpp"
 #include "foundation/space_group.hpp"
 #include "foundation/record_io.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace lattrin {
 namespace {
@@ -233,7 +234,7 @@ TEST(Symexp, P1GivesOneCopyOnTheModel) {
   AtomTable t = makeModel(residuesAt({{0.1f, 0.2f, 0.3f}, {0.4f, -0.3f, 1.7f}}));
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   EXPECT_EQ(e.NS, 20);
   EXPECT_EQ(t.NA, 10);
@@ -312,7 +313,7 @@ TEST(Symexp, CopiesFollowTheOperatorOrder) {
   AtomTable t = before;
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   expectCopiesAreShiftedImages(c, before, t, e.NS);
   const std::vector<std::string> lines = splitLines(printed);
@@ -333,7 +334,7 @@ TEST(Symexp, CentredGroupRepeatsTheOperatorsForEachVector) {
   AtomTable t = before;
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   expectCopiesAreShiftedImages(c, before, t, e.NS);
   const std::vector<std::string> lines = splitLines(printed);
@@ -360,7 +361,7 @@ TEST(Symexp, ChainLettersRunPastZAndWrapInOneByte) {
   AtomTable t = makeModel(residuesAt({{0.1f, 0.1f, 0.1f}}));
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   ASSERT_EQ(e.NS, 5 + 160 * 5);
   auto letterOfCopy = [&](int copy) { return static_cast<unsigned char>(t.KI(5 + 5 * (copy - 1) + 1)); };
@@ -382,7 +383,7 @@ TEST(Symexp, HalfCellAwayGoesToTheLowerSide) {
   AtomTable t = makeModel({{"ALA", 1, 'A', {{" CA ", Triple{0.25f, 0.5f, 0.5f}}}}});
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   ASSERT_EQ(e.NS, 3);
   EXPECT_FLOAT_EQ(t.XA(3), -0.25f);
@@ -394,7 +395,7 @@ TEST(Symexp, EmptyModelPrintsTheChainBlocksAndAppendsNothing) {
   AtomTable t(suite::kMaxAtoms);
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   EXPECT_EQ(e.NS, 0);
   EXPECT_EQ(splitLines(printed).size(), 4u * 7u);
@@ -415,24 +416,24 @@ TEST(Symexp, TheTableGrowsForALargeModelInALargeGroup) {
   AtomTable t = before;
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   ASSERT_EQ(e.status, SymexpStatus::done);
   EXPECT_EQ(e.NS, 242500);
   EXPECT_GE(t.capacity(), 242500);
   expectCopiesAreShiftedImages(c, before, t, e.NS);
 }
 
-TEST(Symexp, RefusesALayoutThatIsNotOperatorsAndVectorsInsideA) {
+TEST(Symexp, RefusesAGroupWithoutOperators) {
+  // The group read from an array whose LY names no operator block inside it.
   const Crystal c = makeCrystal(kCubic40, kP212121, kNoCentring);
   struct Case { int32_t LY, LV; };
-  const Case cases[] = {{c.LY + 1, c.LV}, {9, c.LV}, {c.LY, c.LV + 1}, {c.LY, suite::kCrystalWordsModel - 1},
-                        {9 + 12 * 8333, 9 + 12 * 8333 + 15}};
+  const Case cases[] = {{9, c.LV}, {-1, c.LV}, {20, c.LV}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "LY " << k.LY << " LV " << k.LV);
     AtomTable t = makeModel(residuesAt({{0.1f, 0.1f, 0.1f}}));
     std::string printed;
     Printer out(&printed);
-    EXPECT_EQ(symexp(t, c.A, k.LY, k.LV, out).status, SymexpStatus::badSymmetry);
+    EXPECT_EQ(symexp(t, suite::spaceGroupOf(c.A, k.LY, k.LV), out).status, SymexpStatus::badSymmetry);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(t.OC(6), 0.0f);
   }
@@ -446,7 +447,7 @@ TEST(Symexp, CopiesBeyondAnyTableAreAMemoryFailure) {
   ASSERT_EQ(t.NA, 1000);
   std::string printed;
   Printer out(&printed);
-  const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(t, decodedGroup(c), out);
   EXPECT_EQ(e.status, SymexpStatus::outOfMemory);
   EXPECT_EQ(e.NS, 1000);
   EXPECT_EQ(printed, "");
@@ -454,7 +455,7 @@ TEST(Symexp, CopiesBeyondAnyTableAreAMemoryFailure) {
   ScratchFolder folder;
   std::string more;
   Printer out2(&more);
-  EXPECT_EQ(intfac(t, Column<float>(suite::kMaxAtoms), c.A, c.F, c.LY, c.LV, 3.5f, 2, kKZ, folder.file("xsym.pdb"), out2),
+  EXPECT_EQ(intfac(t, Column<float>(suite::kMaxAtoms), decodedGroup(c), decodedCell(c), c.F, 3.5f, 2, kKZ, folder.file("xsym.pdb"), out2),
             IntfacStatus::outOfMemory);
   EXPECT_FALSE(std::filesystem::exists(folder.file("xsym.pdb")));
 }
@@ -503,10 +504,10 @@ struct Searched {
 Searched expandAndSearch(const Crystal& c, AtomTable t, float RD) {
   Searched s{std::move(t), 0, {}, {}};
   Printer out(&s.printed);
-  const Expansion e = symexp(s.t, c.A, c.LY, c.LV, out);
+  const Expansion e = symexp(s.t, decodedGroup(c), out);
   EXPECT_EQ(e.status, SymexpStatus::done);
   s.NS = e.NS;
-  EXPECT_EQ(listContacts(s.t, s.NS, c.A, c.LY, contactCutoff(RD), out), IntfacStatus::done);
+  EXPECT_EQ(listContacts(s.t, s.NS, decodedGroup(c), decodedCell(c), contactCutoff(RD), out), IntfacStatus::done);
   s.contacts = parseContacts(s.printed);
   return s;
 }
@@ -843,7 +844,7 @@ TEST(Interfaces, GroupsFromTheSymbolTableGiveTrueImagesAndContacts) {
     AtomTable t = before;
     std::string printed;
     Printer out(&printed);
-    const Expansion e = symexp(t, c.A, c.LY, c.LV, out);
+    const Expansion e = symexp(t, decodedGroup(c), out);
     ASSERT_EQ(e.status, SymexpStatus::done);
     expectCopiesAreShiftedImages(c, before, t, e.NS);
     checkAgainstIndependentGeometry(k.cell, g.ops, g.centring, randomCAs(rng, 20, 0.6f), 3.5f);
@@ -995,7 +996,7 @@ TEST(InterfacePairs, BinnedSearchFindsEveryPairOfTheFullTestInOrder) {
     const float cutoff = contactCutoff(k.RD);
     for (int trial = 0; trial < 3; ++trial) {
       const PairCase p = makePairCase(rng, c, g, cutoff);
-      const PairSearch search(c.A, p.model, p.copies, cutoff);
+      const PairSearch search(decodedCell(c), p.model, p.copies, cutoff);
       ASSERT_TRUE(search.binned());
       EXPECT_LT(search.candidatesPerModelCa(), 0.5 * static_cast<double>(p.copies.size()));
       const std::vector<CaPair> want = everyPair(c.A, p.model, p.copies, cutoff);
@@ -1028,7 +1029,7 @@ TEST(InterfacePairs, ReachCoversTheReciprocalEdgeAndLittleMore) {
                                            a * cc * std::sin(k.cell[4] * rad) / V,
                                            a * b * std::sin(k.cell[5] * rad) / V};
     const float cutoff = contactCutoff(k.RD);
-    const auto reach = axisReach(c.A, cutoff);
+    const auto reach = axisReach(decodedCell(c), cutoff);
     ASSERT_TRUE(reach.has_value());
     for (size_t i = 0; i < 3; ++i) {
       const double least = std::sqrt(double{cutoff}) * reciprocal[i];
@@ -1037,10 +1038,10 @@ TEST(InterfacePairs, ReachCoversTheReciprocalEdgeAndLittleMore) {
     }
   }
   // A flat cell (γ = α + β) and a cut-off that is not a number have no reach.
-  EXPECT_FALSE(axisReach(makeCrystal({40, 40, 40, 60, 60, 120}, {kIdentity}, kNoCentring).A, 100.0f).has_value());
-  EXPECT_FALSE(axisReach(makeCrystal(kCubic40, {kIdentity}, kNoCentring).A,
+  EXPECT_FALSE(axisReach(decodedCell(makeCrystal({40, 40, 40, 60, 60, 120}, {kIdentity}, kNoCentring)), 100.0f).has_value());
+  EXPECT_FALSE(axisReach(decodedCell(makeCrystal(kCubic40, {kIdentity}, kNoCentring)),
                          std::numeric_limits<float>::infinity()).has_value());
-  EXPECT_FALSE(axisReach(makeCrystal(kCubic40, {kIdentity}, kNoCentring).A,
+  EXPECT_FALSE(axisReach(decodedCell(makeCrystal(kCubic40, {kIdentity}, kNoCentring)),
                          std::numeric_limits<float>::quiet_NaN()).has_value());
 }
 
@@ -1069,7 +1070,7 @@ TEST(InterfacePairs, WithoutUsableBinsEveryPairIsTested) {
     PairCase p = makePairCase(rng, c, g, cutoff);
     p.model.x[0] = k.x;
     p.copies.y.back() = k.copyY;
-    const PairSearch search(c.A, p.model, p.copies, cutoff);
+    const PairSearch search(decodedCell(c), p.model, p.copies, cutoff);
     EXPECT_FALSE(search.binned());
     expectSamePairs(searchAll(search, p.model.size()), everyPair(c.A, p.model, p.copies, cutoff));
   }
@@ -1167,7 +1168,7 @@ SymfileRun runIntfac(const Crystal& c, AtomTable t, const Column<float>& CV, flo
                      const std::string& name) {
   SymfileRun r{};
   Printer out(&r.printed);
-  r.status = intfac(t, CV, c.A, c.F, c.LY, c.LV, RD, LIMOCC, kKZ, name, out);
+  r.status = intfac(t, CV, decodedGroup(c), decodedCell(c), c.F, RD, LIMOCC, kKZ, name, out);
   r.file = readLines(name);
   return r;
 }

@@ -47,7 +47,7 @@ TEST(ReachBounds, PassOverOnlyWhatLiesBeyondTheReachAndMostOfIt) {
     for (const float reach2 : reaches) {
       SCOPED_TRACE(testing::Message() << cell.a << " " << cell.gamma << " reach " << reach2);
       const float eyMax = 0.3f, ezMax = 0.3f;
-      const ReachBounds bounds(A, reach2, eyMax, ezMax);
+      const ReachBounds bounds(suite::unitCellOf(A), reach2, eyMax, ezMax);
       int planesPassed = 0, linesPassed = 0, farLines = 0, farPlanes = 0;
       for (int n = 0; n < 600; ++n) {
         const float ex = offset(random), ey = offset(random);
@@ -88,12 +88,12 @@ TEST(ReachBounds, PassOverOnlyWhatLiesBeyondTheReachAndMostOfIt) {
 
 TEST(ReachBounds, NothingIsPassedOverWithoutAReachOrAMetric) {
   const suite::CrystalArray A = metricOf({32, 32, 32, 90, 90, 90});
-  const ReachBounds none(A, std::numeric_limits<float>::infinity(), 0.3f, 0.3f);
+  const ReachBounds none(suite::unitCellOf(A), std::numeric_limits<float>::infinity(), 0.3f, 0.3f);
   EXPECT_FALSE(none.planeBeyond(0.3f));
   EXPECT_FALSE(none.lineBeyond(0.3f, 0.3f));
   suite::CrystalArray flat = A;
   flat(13) = 2.0f * 32.0f * 32.0f;  // gamma = 0: a and b coincide
-  const ReachBounds degenerate(flat, 3.501f, 0.3f, 0.3f);
+  const ReachBounds degenerate(suite::unitCellOf(flat), 3.501f, 0.3f, 0.3f);
   EXPECT_FALSE(degenerate.planeBeyond(0.3f));
   EXPECT_FALSE(degenerate.lineBeyond(0.3f, -0.3f));
 }

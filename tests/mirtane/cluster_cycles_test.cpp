@@ -57,10 +57,10 @@ RunStart runWith(int32_t seedPosition, int32_t cycles) {
 // A run with NF sets of n reflections in P 21 21 21, figures of merit 0.5, phases 0.
 void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
   std::string KR = suite::padded("P 21 21 21", 80);
+  suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1, MO = 0;
-  suite::spagnm(KR, LY, 0, run.A, MO);
-  run.LY = LY;
-  run.MO = MO;
+  suite::spagnm(KR, LY, 0, A, MO);
+  run.group = suite::spaceGroupOf(A, LY, 0, MO);
   run.NF = NF;
   run.sets = PhaseSets(NF);
   for (int32_t J = 1; J <= NF; ++J) {

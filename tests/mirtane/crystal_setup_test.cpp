@@ -126,7 +126,7 @@ TEST(Rdcrys, MetricsAreThoseOfTheCellAndItsReciprocal) {
     double s2 = 0;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) s2 += h[i] * R[i][j] * h[j];
-    EXPECT_NEAR(sSquared(c.A, 3, -5, 7), s2 / 4, 1e-4 * s2);
+    EXPECT_NEAR(decodedCell(c).sSquared(3, -5, 7), s2 / 4, 1e-4 * s2);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(Rdcrys, OrthorhombicCellGivesTheQuarterReciprocalMetricAndTheOperators) {
   EXPECT_FLOAT_EQ(c.A(15), 1.0f / 14400.0f);
   EXPECT_FLOAT_EQ(c.A(16), 1.0f / 19600.0f);
   for (int i = 17; i <= 19; ++i) EXPECT_NEAR(c.A(i), 0.0f, 1e-9f) << i;
-  EXPECT_FLOAT_EQ(sSquared(c.A, 1, 0, 0), 0.0001f);
+  EXPECT_FLOAT_EQ(decodedCell(c).sSquared(1, 0, 0), 0.0001f);
   EXPECT_EQ(c.A(1), 0.0f);
   EXPECT_EQ(c.A(20), -1.0f);
   EXPECT_EQ(c.LY, 12 * 4 + 9);
@@ -238,7 +238,7 @@ TEST(Mkeval, EpsilonCountsTheRotationsThatMapAReflectionOntoItself) {
     const std::vector<testing::IntMatrix> group = testing::closure(g.generators);
     const std::vector<testing::Index> all = indicesUpTo(6);
     ReferenceList ref = referenceList(all, [](const testing::Index&) { return 1.0f; });
-    mkeval(ref, c.A, c.LY);
+    mkeval(ref, decodedGroup(c), decodedCell(c));
     for (size_t i = 0; i < all.size(); ++i) {
       int epsilon = 0;
       for (const auto& M : group) epsilon += testing::image(all[i], M) == all[i];
@@ -250,7 +250,7 @@ TEST(Mkeval, EpsilonCountsTheRotationsThatMapAReflectionOntoItself) {
   const testing::DecodedCrystal c = testing::decoded(testing::testGroups()[1]);
   ReferenceList ref = referenceList({{0, 3, 0}, {2, 0, 1}, {1, 2, 3}},
                                     [](const testing::Index&) { return 1.0f; });
-  mkeval(ref, c.A, c.LY);
+  mkeval(ref, decodedGroup(c), decodedCell(c));
   EXPECT_EQ(ref.EP, (std::vector<float>{std::sqrt(2.0f), 1.0f, 1.0f}));
 }
 
@@ -274,13 +274,13 @@ WilsonList wilsonList(const char* symbol, float beta) {
   std::vector<testing::Index> list;
   for (const testing::Index& h : indicesUpTo(40)) {
     const bool upper = h[2] > 0 || (h[2] == 0 && (h[1] > 0 || (h[1] == 0 && h[0] >= 0)));
-    if (upper && sSquared(w.crystal.A, h[0], h[1], h[2]) <= 0.0625f) list.push_back(h);
+    if (upper && decodedCell(w.crystal).sSquared(h[0], h[1], h[2]) <= 0.0625f) list.push_back(h);
   }
   w.ref = referenceList(list, [&](const testing::Index& h) {
     int epsilon = 0;
     for (const auto& M : group) epsilon += testing::image(h, M) == h;
     return static_cast<float>(
-        std::sqrt(epsilon * meanIntensity(sSquared(w.crystal.A, h[0], h[1], h[2]))));
+        std::sqrt(epsilon * meanIntensity(decodedCell(w.crystal).sSquared(h[0], h[1], h[2]))));
   });
   return w;
 }
@@ -290,13 +290,13 @@ TEST(Mkeval, ReflectionsFollowingTheMeanIntensityCurveGetENearOne) {
     SCOPED_TRACE(symbol);
     WilsonList w = wilsonList(symbol, beta);
     ASSERT_GT(w.ref.NREF, 10000);
-    mkeval(w.ref, w.crystal.A, w.crystal.LY);
+    mkeval(w.ref, decodedGroup(w.crystal), decodedCell(w.crystal));
     // The curve is a local mean: a little off where the reflections thin out at both ends of
     // the range, close everywhere between.
     const float smax = *std::max_element(w.ref.SQ.begin(), w.ref.SQ.end());
     double sum = 0;
     for (size_t i = 0; i < w.ref.SQ.size(); ++i) {
-      ASSERT_EQ(w.ref.SQ[i], sSquared(w.crystal.A, w.ref.IH[i], w.ref.IK[i], w.ref.IL[i]));
+      ASSERT_EQ(w.ref.SQ[i], decodedCell(w.crystal).sSquared(w.ref.IH[i], w.ref.IK[i], w.ref.IL[i]));
       const bool inner = w.ref.SQ[i] > 0.1f * smax && w.ref.SQ[i] < 0.9f * smax;
       ASSERT_NEAR(w.ref.ET[i], softLimited(1.0), inner ? 0.005 : 0.04) << i;
       sum += w.ref.ET[i];
@@ -311,7 +311,7 @@ TEST(Mkeval, StrongAndAbsentReflectionsStandOutFromTheCurve) {
   w.ref.FT[strong] *= 3.0f;
   w.ref.FT[absent] = 0.0f;
   w.ref.FT[veryStrong] *= 1000.0f;
-  mkeval(w.ref, w.crystal.A, w.crystal.LY);
+  mkeval(w.ref, decodedGroup(w.crystal), decodedCell(w.crystal));
   EXPECT_NEAR(w.ref.ET[strong], softLimited(3.0), 0.05);
   EXPECT_EQ(w.ref.ET[absent], 0.01f);
   EXPECT_LT(w.ref.ET[veryStrong], 4.0f);
@@ -325,7 +325,7 @@ TEST(Mkeval, TheOutermostReflectionLiesWholeOnTheLastCurvePoint) {
   ReferenceList ref = referenceList({{0, 0, 0}, {0, 0, 7}}, [](const testing::Index& h) {
     return h[2] == 0 ? 250.0f : 3.0f;
   });
-  mkeval(ref, c.A, c.LY);
+  mkeval(ref, decodedGroup(c), decodedCell(c));
   EXPECT_NEAR(ref.ET[0], softLimited(1.0), 1e-5);
   EXPECT_NEAR(ref.ET[1], softLimited(1.0), 1e-5);
 }
@@ -333,10 +333,10 @@ TEST(Mkeval, TheOutermostReflectionLiesWholeOnTheLastCurvePoint) {
 TEST(Mkeval, AnEmptyListIsLeftAlone) {
   const Crystal c = readCrystal(cryst1(50, 60, 70, 90, 90, 90, "P 1") + "\n");
   ReferenceList ref;
-  mkeval(ref, c.A, c.LY);
+  mkeval(ref, decodedGroup(c), decodedCell(c));
   ref.resize(2);
   ref.NREF = 0;
-  mkeval(ref, c.A, c.LY);
+  mkeval(ref, decodedGroup(c), decodedCell(c));
   EXPECT_EQ(ref.ET, std::vector<float>(2, 0.0f));
 }
 

@@ -85,7 +85,7 @@ TEST(PermittedShifts, EveryBranchAndShiftList) {
     SCOPED_TRACE(g.symbol);
     const Crystal c = crystal(g.symbol, g.beta, g.gamma);
     ASSERT_GT(c.LY, 0);
-    const PermittedShifts s = permittedShifts(c.LY, c.A);
+    const PermittedShifts s = permittedShifts(decodedGroup(c));
     EXPECT_TRUE(s.usable);
     EXPECT_EQ(s.P, g.P);
     ASSERT_EQ(s.n, static_cast<int32_t>(g.shifts.size()));
@@ -104,7 +104,7 @@ TEST(PermittedShifts, ImproperOperatorOrUnreadableOperatorsGiveNoShift) {
   c.A(21) = c.A(25) = c.A(29) = 1.0f;   // identity
   c.A(33) = c.A(37) = c.A(41) = -1.0f;  // centre of symmetry
   c.LY = 33;
-  EXPECT_FALSE(permittedShifts(c.LY, c.A).usable);
+  EXPECT_FALSE(permittedShifts(decodedGroup(c)).usable);
   std::mt19937 rng(5);
   const PhaseData d = reflections('P', 3, 3, rng);
   const OriginShift D = runSxos(c, d);
@@ -116,7 +116,7 @@ TEST(PermittedShifts, ImproperOperatorOrUnreadableOperatorsGiveNoShift) {
     SCOPED_TRACE(LY);
     Crystal p1 = crystal("P 1");
     p1.LY = LY;
-    EXPECT_FALSE(permittedShifts(p1.LY, p1.A).usable);
+    EXPECT_FALSE(permittedShifts(decodedGroup(p1)).usable);
     EXPECT_EQ(runSxos(p1, d).meanDifference, kNoShift);
   }
 }

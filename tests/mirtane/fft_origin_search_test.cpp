@@ -189,13 +189,13 @@ double meanDifference(const Data& d, const Shift& t) {
 Shift returnedShift(const OriginShift& D) { return {D.shift[0], D.shift[1], D.shift[2]}; }
 
 FftGrid gridFor(const Group& g, const Data& d) {
-  return setfft(g.A, g.LY, d.NREF(), d.IH, d.IK, d.IL);
+  return setfft(decodedGroup(g), d.NREF(), d.IH, d.IK, d.IL);
 }
 
 FftSearchStatus runSearch(FftSearchKind kind, FftSearchState& state, const FftGrid& grid,
                           const Group& g, int32_t MO, const Data& d, OriginShift& D) {
   const FftSearchOutcome outcome =
-      (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, g.A, g.LY, MO, d.set());
+      (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, decodedGroup(g), MO, d.set());
   D = outcome.result;
   return outcome.status;
 }
@@ -205,22 +205,22 @@ FftSearchStatus runSearch(FftSearchKind kind, FftSearchState& state, const FftGr
 TEST(Setfft, LargestIndicesRunOverEverySymmetryImage) {
   const std::vector<int32_t> IH = {3, 0}, IK = {0, 0}, IL = {1, 2};
   const Group p1 = decode("P 1"), p3 = decode("P 3"), r3 = decode("R 3");
-  const FftIndexLimits a = fftIndexLimits(p1.A, p1.LY, 2, IH, IK, IL);
+  const FftIndexLimits a = fftIndexLimits(decodedGroup(p1), 2, IH, IK, IL);
   EXPECT_EQ(a.hmax, 3);
   EXPECT_EQ(a.kmax, 1);  // never below 1
   EXPECT_EQ(a.lmax, 2);
   // The threefold turns (3, 0, 1) into (0, -3, 1) and (-3, 3, 1).
-  const FftIndexLimits b = fftIndexLimits(p3.A, p3.LY, 2, IH, IK, IL);
+  const FftIndexLimits b = fftIndexLimits(decodedGroup(p3), 2, IH, IK, IL);
   EXPECT_EQ(b.hmax, 3);
   EXPECT_EQ(b.kmax, 3);
   EXPECT_EQ(b.lmax, 2);
   // On rhombohedral axes the threefold permutes the indices: (0, 0, 2) reaches h and k.
-  const FftIndexLimits c = fftIndexLimits(r3.A, r3.LY, 2, IH, IK, IL);
+  const FftIndexLimits c = fftIndexLimits(decodedGroup(r3), 2, IH, IK, IL);
   EXPECT_EQ(c.hmax, 3);
   EXPECT_EQ(c.kmax, 3);
   EXPECT_EQ(c.lmax, 3);
   // Only the first NREF reflections count; none leaves 1, 1, 1.
-  const FftIndexLimits none = fftIndexLimits(p3.A, p3.LY, 0, IH, IK, IL);
+  const FftIndexLimits none = fftIndexLimits(decodedGroup(p3), 0, IH, IK, IL);
   EXPECT_EQ(none.hmax, 1);
   EXPECT_EQ(none.kmax, 1);
   EXPECT_EQ(none.lmax, 1);
@@ -267,11 +267,11 @@ TEST(Setfft, GridFollowsTheSlabOfTheGroupAndThreePointsPerIndex) {
 TEST(Setfft, CubicGroupTakesTheEqualAxesRuleOfTheSlab) {
   const Group g = decode("P 21 3");
   const Data d = reflections(g, 8, 64, 2);
-  const FftIndexLimits m = fftIndexLimits(g.A, g.LY, d.NREF(), d.IH, d.IK, d.IL);
+  const FftIndexLimits m = fftIndexLimits(decodedGroup(g), d.NREF(), d.IH, d.IK, d.IL);
   EXPECT_EQ(m.hmax, 8);
   EXPECT_EQ(m.kmax, 8);
   EXPECT_EQ(m.lmax, 8);
-  const suite::SlabGrid slab = suite::mkslab(g.A, g.LY, 24, 24, 8.0f, 3.0f);
+  const suite::SlabGrid slab = suite::mkslab(decodedGroup(g), 24, 24, 8.0f, 3.0f);
   const FftGrid grid = gridFor(g, d);
   EXPECT_EQ(grid.NX, 32);
   EXPECT_EQ(grid.NY, 32);
@@ -372,7 +372,7 @@ TEST(FftOriginSearch, ReturnedComponentsAreReducedToTheHalfOpenUnitRange) {
   shiftSet(d, {2.0 / 3.0, 1.0 / 3.0, 0.2});
   FftSearchState state;
   OriginShift D;
-  D = sxosfft(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
+  D = sxosfft(state, gridFor(g, d), decodedGroup(g), g.MO, d.set()).result;
   EXPECT_EQ(D.shift[0], reducedShift(0.6666666f));
   EXPECT_EQ(D.shift[1], reducedShift(0.3333334f));
   EXPECT_NEAR(D.shift[2], 0.2, 0.01);
@@ -385,7 +385,7 @@ TEST(FftOriginSearch, IdenticalSetsGiveAMapCorrelationOf100) {
     const Data d = reflections(g, 8, 64, 4);
     FftSearchState state;
     OriginShift D;
-    D = sxosfftcc(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
+    D = sxosfftcc(state, gridFor(g, d), decodedGroup(g), g.MO, d.set()).result;
     EXPECT_NEAR(D.mapCorrelation, 100.0f, 1e-3);
     EXPECT_NEAR(D.meanDifference, 0.0f, 1e-3);
     EXPECT_LT(largestResidual(d, returnedShift(D), {0, 0, 0}), 1e-4);
@@ -437,7 +437,7 @@ TEST(FftOriginSearch, SingleCandidateAndTiesSetTheMargin) {
   OriginShift D;
   // MO = 0, every phase 30 degrees off: D.margin = 90 - 30.
   for (float& p : d.PA) p = std::fmod(p + 30.0f, 360.0f);
-  D = sxosfft(state, grid, g.A, g.LY, 0, d.set()).result;
+  D = sxosfft(state, grid, decodedGroup(g), 0, d.set()).result;
   EXPECT_FLOAT_EQ(D.meanDifference, 30.0f);
   EXPECT_FLOAT_EQ(D.margin, 60.0f);
 
@@ -453,7 +453,7 @@ TEST(FftOriginSearch, SingleCandidateAndTiesSetTheMargin) {
     even.FA.push_back(d.FA[i]);
   }
   even.PA = even.PT;
-  D = sxosfft(state, grid, g.A, g.LY, g.MO, even.set()).result;
+  D = sxosfft(state, grid, decodedGroup(g), g.MO, even.set()).result;
   EXPECT_EQ(returnedShift(D), (Shift{0.0, 0.0, 0.5}));
   EXPECT_EQ(D.margin, 0.0f);
 }
@@ -474,7 +474,7 @@ TEST(FftOriginSearch, AbsentPhasesAndEValuesTakeNoPart) {
     }
     FftSearchState state;
     OriginShift D;
-    D = sxosfft(state, gridFor(g, d), g.A, g.LY, g.MO, d.set()).result;
+    D = sxosfft(state, gridFor(g, d), decodedGroup(g), g.MO, d.set()).result;
     EXPECT_LT(largestResidual(d, returnedShift(D), s), 0.15);
     EXPECT_LT(D.meanDifference, 12.0f);
   }
@@ -507,7 +507,7 @@ TEST(FftOriginSearch, NoWeightGivesTheNoShiftValueAndNeverNaN) {
     spoilt.FA[0] = std::nanf("");
     FftSearchState state;
     OriginShift D;
-    D = sxosfftcc(state, grid, g.A, g.LY, g.MO, spoilt.set()).result;
+    D = sxosfftcc(state, grid, decodedGroup(g), g.MO, spoilt.set()).result;
     EXPECT_EQ(D.meanDifference, kNoShift);
     for (size_t i = 1; i < 6; ++i) EXPECT_FALSE(std::isnan(testdata::fieldsOf(D)[i])) << i;
   }
@@ -560,7 +560,8 @@ TEST(FftOriginSearch, HostileInputsEndWithoutFault) {
         OriginShift D;
         SetOnReference longer = d.set();
         longer.count += 5;
-        const FftSearchOutcome outcome = sxosfftcc(state, gr, g->A, LY, g->MO, longer);
+        const FftSearchOutcome outcome =
+            sxosfftcc(state, gr, suite::spaceGroupOf(g->A, LY, 0, g->MO), g->MO, longer);
         const FftSearchStatus status = outcome.status;
         D = outcome.result;
         EXPECT_TRUE(status == FftSearchStatus::searched ||
@@ -630,7 +631,7 @@ TEST(MapCandidates, ManyMapPeaksLeaveAtMostTwentyCandidates) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> phase(0.0f, 360.0f);
   for (float& p : d.PA) p = phase(rng);
-  const FftScan scan = scanOriginShifts(FftSearchKind::plain, gridFor(g, d), g.A, g.LY, g.MO, d.set());
+  const FftScan scan = scanOriginShifts(FftSearchKind::plain, gridFor(g, d), decodedGroup(g), g.MO, d.set());
   EXPECT_EQ(scan.n, 20);
   EXPECT_GT(scan.slotsWritten, 0);
   EXPECT_LE(scan.slotsWritten, 20);
@@ -654,7 +655,7 @@ TEST(FftOriginSearch, LayeredMapSearchesMiddleLayersFromZloBelowOne) {
     shiftSet(set, {0.1, 0.3, c.z});
     FftSearchState state;
     OriginShift D;
-    D = sxosfft(state, grid, g.A, g.LY, g.MO, set.set()).result;
+    D = sxosfft(state, grid, decodedGroup(g), g.MO, set.set()).result;
     EXPECT_NEAR(D.shift[0], 0.1f, 0.02);
     EXPECT_NEAR(D.shift[1], 0.3f, 0.02);
     EXPECT_NEAR(D.shift[2], c.expected, 0.03);
@@ -668,7 +669,7 @@ TEST(ExpandImages, RepeatedImagesAreDroppedOnlyWithinTheLeadingRunOfTheReflectio
   const std::vector<float> one = {1.0f}, pt = {10.0f}, pa = {40.0f};
   const auto entries = [&](const Group& g, Index r) {
     const std::vector<int32_t> h = {r.h}, k = {r.k}, l = {r.l};
-    return expandImages(g.A, g.LY,
+    return expandImages(decodedGroup(g),
                         {.count = 1, .h = h, .k = k, .l = l, .referencePhase = pt, .setPhase = pa,
                          .weight = one, .e = one},
                         layout);
@@ -746,7 +747,7 @@ TEST(FftOriginSearch, SplitFormMatchesSerialCallsBitForBit) {
       std::vector<FftScan> scans(sets.size());
       suite::parallelFor(static_cast<int32_t>(sets.size()), [&](int32_t i) {
         const Data& d = sets[static_cast<size_t>(i)];
-        scans[static_cast<size_t>(i)] = scanOriginShifts(kind, grid, g.A, g.LY, MO, d.set());
+        scans[static_cast<size_t>(i)] = scanOriginShifts(kind, grid, decodedGroup(g), MO, d.set());
       });
       FftSearchState split;
       int kept = 0;

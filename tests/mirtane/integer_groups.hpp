@@ -9,6 +9,7 @@
 
 #include "foundation/crystal.hpp"
 #include "foundation/space_group.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace mirtane::testing {
 

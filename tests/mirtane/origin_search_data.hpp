@@ -18,6 +18,7 @@
 #include "mirtane/direct_origin_search.hpp"
 #include "mirtane/set_on_reference.hpp"
 #include "mirtane/origin_shift.hpp"
+#include "tests/crystal_types.hpp"
 
 namespace mirtane::testdata {
 
@@ -136,7 +137,7 @@ inline OriginShift sentinelResult() {
 
 inline OriginShift runSxos(const Crystal& c, const PhaseData& d, bool cc = false,
                            OriginShift start = sentinelResult()) {
-  const std::optional<OriginShift> D = (cc ? sxoscc : sxos)(d.input(), c.LY, c.A, start);
+  const std::optional<OriginShift> D = (cc ? sxoscc : sxos)(d.input(), decodedGroup(c), start);
   if (!D) {
     start.meanDifference = -12345.0f;
     return start;

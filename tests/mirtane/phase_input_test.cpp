@@ -146,8 +146,9 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
                                  "   0   3   0   500.00  bad    50.0\n"
                                  "   0   4   0   600.00  0.5000    60.0\n");
   SetList s;
-  const float S2LIM = sSquared(A, 20, 0, 0);
-  ASSERT_EQ(readPhaseFile(name, A, S2LIM, s), PhaseFileRead::read);
+  const suite::UnitCell cell = suite::unitCellOf(A);
+  const float S2LIM = cell.sSquared(20, 0, 0);
+  ASSERT_EQ(readPhaseFile(name, cell, S2LIM, s), PhaseFileRead::read);
   // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
   // two lines is read; the unreadable record ends the set.
   ASSERT_EQ(s.NCUR, 3);
@@ -156,8 +157,8 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   EXPECT_FLOAT_EQ(s.FA[2], 400.0f);
   EXPECT_FLOAT_EQ(s.WA[2], 0.6f);
   EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
-  EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), A, S2LIM, s), PhaseFileRead::cannotOpen);
-  EXPECT_EQ(readPhaseFile(folder_.path().string(), A, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
+  EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), cell, S2LIM, s), PhaseFileRead::cannotOpen);
+  EXPECT_EQ(readPhaseFile(folder_.path().string(), cell, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
 }
 
 
@@ -207,11 +208,13 @@ protected:
     start.settings.largestS2 = 1.0f;
     auto run = std::make_unique<mirtane::Run>(start);
     run->out = suite::Printer(&output);
-    run->A(14) = run->A(15) = run->A(16) = 0.0001f;
+    suite::CrystalArray A(suite::kCrystalWordsPhases);
+    A(14) = A(15) = A(16) = 0.0001f;
     suite::SymOp identity{};
     identity.R = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    run->A.setSymOp(1, identity);
-    run->LY = 21;  // one operator
+    A.setSymOp(1, identity);
+    run->cell = suite::unitCellOf(A);
+    run->group = suite::spaceGroupOf(A, 21);  // one operator
     run->haveListfile = true;
     run->listfileLines = lines_;
     run->NF = kFiles + 1;  // the listed phase files, the missing one counted

@@ -41,7 +41,7 @@ struct Standardised {
 Standardised standardOf(const DecodedCrystal& c, Index hkl, float phase) {
   std::vector<int32_t> H{hkl[0]}, K{hkl[1]}, L{hkl[2]};
   std::vector<float> P{phase};
-  stanin(1, c.LY, H, K, L, P, c.A);
+  stanin(1, decodedGroup(c), H, K, L, P);
   return {{H[0], K[0], L[0]}, P[0]};
 }
 
@@ -127,11 +127,11 @@ TEST(Stanin, NoReflectionsAndNoOperatorsChangeNothing) {
   const DecodedCrystal c = decoded(groupOf("P 21 21 21"));
   std::vector<int32_t> H{-1}, K{-2}, L{-3};
   std::vector<float> P{10.0f};
-  stanin(0, c.LY, H, K, L, P, c.A);
+  stanin(0, decodedGroup(c), H, K, L, P);
   EXPECT_EQ(H[0], -1);
   EXPECT_EQ(L[0], -3);
   EXPECT_EQ(P[0], 10.0f);
-  stanin(1, -1, H, K, L, P, c.A);  // no decoded operators: not even the identity is applied
+  stanin(1, suite::spaceGroupOf(c.A, -1), H, K, L, P);  // no decoded operators: not even the identity is applied
   EXPECT_EQ(H[0], -1);
   EXPECT_EQ(P[0], 10.0f);
 }
@@ -378,12 +378,12 @@ TEST(Canonicalise, AFullListEndsStandardAndOrdered) {
   set.FA = s.a;
   set.WA = s.b;
   set.PA = s.p;
-  canonicalise(set.NCUR, c.LY, set.JH, set.JK, set.JL, set.FA, set.WA, set.PA, c.A);
+  canonicalise(set.NCUR, decodedGroup(c), set.JH, set.JK, set.JL, set.FA, set.WA, set.PA);
 
   // The same reflections one by one.
   std::vector<int32_t> H = s.h, K = s.k, L = s.l;
   std::vector<float> P = s.p;
-  stanin(LD, c.LY, H, K, L, P, c.A);
+  stanin(LD, decodedGroup(c), H, K, L, P);
   List standard(n);
   standard.h = H;
   standard.k = K;
@@ -428,10 +428,10 @@ TEST(Canonicalise, EqualsStaninAndTheThreeSortPasses) {
     for (size_t i = 0; i < k.n && k.wideH > 0; i += 3)
       s.h[i] += static_cast<int32_t>(rng() % static_cast<unsigned>(k.wideH)) - k.wideH / 2;
     List one = s;
-    canonicalise(static_cast<int32_t>(k.n), c.LY, one.h, one.k, one.l, one.a, one.b, one.p,
-                 c.A, work);
+    canonicalise(static_cast<int32_t>(k.n), decodedGroup(c), one.h, one.k, one.l, one.a, one.b,
+                 one.p, work);
     List other = s;
-    stanin(static_cast<int32_t>(k.n), c.LY, other.h, other.k, other.l, other.p, c.A);
+    stanin(static_cast<int32_t>(k.n), decodedGroup(c), other.h, other.k, other.l, other.p);
     sortThreePasses(other, static_cast<int32_t>(k.n));
     EXPECT_EQ(one.h, other.h);
     EXPECT_EQ(one.k, other.k);
