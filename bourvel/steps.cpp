@@ -71,8 +71,8 @@ void threadSequence(Run& run) {
 }
 
 void wrthrd(Run& run) {
-  suite::writeModelAndEnd(suite::outputName(run.KA, "seq1"), run.KT, run.KZ, run.F, run.atoms,
-                          kThreadfileOccupancy);
+  suite::writeModel(suite::outputName(run.KA, "seq1"), run.KT, run.KZ, run.F, run.atoms,
+                    kThreadfileOccupancy);
 }
 
 }  // namespace bourvel

@@ -21,7 +21,7 @@ void buildMainChain(Run& run);
 void readSequence(Run& run);
 // thrseq: the sequence threaded onto the blocks, side chains built; the model replaced.
 void threadSequence(Run& run);
-// wrthrd: the threadfile, <seqfile stem>seq1.pdb, with the threaded model; ends the run.
-[[noreturn]] void wrthrd(Run& run);
+// wrthrd: the threadfile, <seqfile stem>seq1.pdb, with the threaded model.
+void wrthrd(Run& run);
 
 }  // namespace bourvel

@@ -50,16 +50,14 @@ void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const UnitCell& cel
   locdes(atoms, cell, kMaxAtoms, CV, form == MainChainForm::movedDown, out);
 }
 
-void writeModelAndEnd(const std::string& name, const std::string& KT, const std::string& KZ,
-                      const CellMatrices& F, AtomTable& atoms,
-                      std::optional<float> fixedOccupancy) {
+void writeModel(const std::string& name, const std::string& KT, const std::string& KZ,
+                const CellMatrices& F, AtomTable& atoms, std::optional<float> fixedOccupancy) {
   OutputFile file;
   if (!file.open(name)) wrongCommandLine(KT);
   file.line(KZ);
   for (int32_t k = 1; k <= atoms.NA; ++k)
     file.line(orthogonalAtomRecord(F, atoms, k, fixedOccupancy.value_or(atoms.OC(k))));
   if (!file.commit()) wrongCommandLine(KT);
-  endRun(kStatusSuccess);
 }
 
 }  // namespace suite

@@ -32,10 +32,8 @@ void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const UnitCell& cel
 
 // Writes the output PDB file `name`: KZ, then entries 1 .. NA in orthogonal Å with their own
 // occupancy or `fixedOccupancy`; replaces an existing file only when complete. A file that
-// cannot be written ends with the wrong-command-line exit naming KT; otherwise the run ends
-// with success.
-[[noreturn]] void writeModelAndEnd(const std::string& name, const std::string& KT,
-                                   const std::string& KZ, const CellMatrices& F, AtomTable& atoms,
-                                   std::optional<float> fixedOccupancy);
+// cannot be written ends with the wrong-command-line exit naming KT.
+void writeModel(const std::string& name, const std::string& KT, const std::string& KZ,
+                const CellMatrices& F, AtomTable& atoms, std::optional<float> fixedOccupancy);
 
 }  // namespace suite

@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
     lattrin::planGrid(run);
     lattrin::loadAtoms(run);
     lattrin::buildMainChain(run);
-    if (run.options.interfaceFlag == 1) lattrin::findInterfaces(run);
+    if (run.options.interfaceFlag == 1) {
+      lattrin::findInterfaces(run);
+      return;
+    }
     lattrin::searchContacts(run);
     lattrin::writePackfile(run);
   });

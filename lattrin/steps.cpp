@@ -67,7 +67,7 @@ void findInterfaces(Run& run) {
   const Options& o = run.options;
   switch (intfac(run.atoms, run.CV, run.group, run.cell, run.F, o.RD, o.LIMOCC, run.KZ,
                  suite::outputName(o.KT, "sym"), run.out)) {
-    case IntfacStatus::done: suite::endRun(suite::kStatusSuccess);
+    case IntfacStatus::done: return;
     case IntfacStatus::symfileNotCreated:
     case IntfacStatus::symfileNotWritten: suite::wrongCommandLine(o.KT);
     case IntfacStatus::outOfMemory: suite::fatalEnd(kNoMemoryForCopies);
@@ -86,8 +86,8 @@ void searchContacts(Run& run) {
 }
 
 void writePackfile(Run& run) {
-  suite::writeModelAndEnd(suite::outputName(run.options.KT, "pack"), run.options.KT, run.KZ, run.F,
-                          run.atoms, std::nullopt);
+  suite::writeModel(suite::outputName(run.options.KT, "pack"), run.options.KT, run.KZ, run.F,
+                    run.atoms, std::nullopt);
 }
 
 }  // namespace lattrin

@@ -19,11 +19,11 @@ void planGrid(Run& run);
 void loadAtoms(Run& run);
 // mainch in lattrin's compacted form, then locdes: main-chain residues and characteristic V.
 void buildMainChain(Run& run);
-// intfac: the interface mode, with -i: symmetry copies, CA contacts, symfile; ends the run.
-[[noreturn]] void findInterfaces(Run& run);
+// intfac: the interface mode, with -i: symmetry copies, CA contacts, symfile (no packfile).
+void findInterfaces(Run& run);
 // The clash and cis-proline search, or with -c the chain-contact search.
 void searchContacts(Run& run);
-// wrpack: the packfile, <stem>pack.pdb, with the model as the mode left it; ends the run.
-[[noreturn]] void writePackfile(Run& run);
+// wrpack: the packfile, <stem>pack.pdb, with the model as the mode left it.
+void writePackfile(Run& run);
 
 }  // namespace lattrin
