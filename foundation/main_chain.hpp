@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "foundation/atom_table.hpp"
-#include "foundation/unit_cell.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {

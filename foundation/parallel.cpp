@@ -22,15 +22,14 @@ namespace {
 
 // The exception of the lowest item that threw, as a serial loop would have met it first.
 // Items are handed out in ascending order, so every item below a failed one is run; items
-// above it are not started.
+// above it not yet started by then are skipped.
 class FirstFailure {
 public:
   void record(int64_t item, std::exception_ptr exception) {
     const std::lock_guard lock(mutex_);
-    if (item >= item_) return;
-    item_ = item;
-    exception_ = std::move(exception);
+    if (item >= failedItem_.load(std::memory_order_relaxed)) return;
     failedItem_.store(item, std::memory_order_relaxed);
+    exception_ = std::move(exception);
   }
   int64_t itemsToRun(int64_t count) const {
     return std::min(count, failedItem_.load(std::memory_order_relaxed));
@@ -40,8 +39,7 @@ public:
   }
 
 private:
-  std::mutex mutex_;
-  int64_t item_ = INT64_MAX;
+  std::mutex mutex_;  // orders the records; failedItem_ is also read without it
   std::atomic<int64_t> failedItem_{INT64_MAX};
   std::exception_ptr exception_;
 };

@@ -20,8 +20,8 @@ int32_t threadCount();
 // out in ascending order; the body must not depend on the order in which items finish. An
 // exception thrown by a body (a run end, storage that cannot be had) reaches the caller on the
 // calling thread once every thread has stopped: that of the lowest item that threw, as in a
-// serial loop; items above it are not started. When no further thread can be started, the
-// threads running do all items.
+// serial loop; items above it not yet started by then are skipped. When no further thread can
+// be started, the threads running do all items.
 void parallelFor(int32_t count, const std::function<void(int32_t)>& body);
 
 // The same over at most `threads` threads (1 or less: every item on the calling thread).

@@ -2,8 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fenv.h>
 #include <malloc.h>
 #include <new>
@@ -96,7 +94,6 @@ int runToEnd(const std::function<void()>& steps) {
   try {
     steps();
   } catch (const RunEnd& end) {
-    std::fflush(stdout);
     printAndFlush(end.out, stdout);
     printAndFlush(end.err, stderr);
     status = end.status;
