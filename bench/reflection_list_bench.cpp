@@ -13,22 +13,15 @@
 
 namespace {
 
-struct Crystal {
+suite::SpaceGroup decoded(const char* symbol, float gamma) {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = -1;
-  suite::SpaceGroup group;
-};
-
-Crystal decoded(const char* symbol, float gamma) {
-  Crystal c;
-  c.A(6) = 90.0f;
-  c.A(7) = gamma;
+  A(6) = 90.0f;
+  A(7) = gamma;
   std::string KR = symbol;
   KR.resize(suite::kSymbolFieldWidth, ' ');
-  int32_t MO = 0;
-  suite::spagnm(KR, c.LY, 0, c.A, MO);
-  c.group = suite::spaceGroupOf(c.A, c.LY, 0, MO);
-  return c;
+  int32_t LY = -1, MO = 0;
+  suite::spagnm(KR, LY, 0, A, MO);
+  return suite::spaceGroupOf(A, LY, 0, MO);
 }
 
 // n reflections with indices up to `spread` in any order and sign, as a phase file holds them.
@@ -79,7 +72,7 @@ int main() {
 
   std::printf("%-44s %10s\n", "work", "seconds");
   for (const Group& g : groups) {
-    const Crystal c = decoded(g.symbol, g.gamma);
+    const suite::SpaceGroup group = decoded(g.symbol, g.gamma);
     // Each set is copied into the reader's list just before its turn, so that it is in the
     // caches as a set just read would be; only the canonicalising is timed.
     mirtane::SortWork sortWork;
@@ -89,7 +82,7 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, c.group, list.JH, list.JK, list.JL, list.FA, list.WA,
+        mirtane::canonicalise(list.NCUR, group, list.JH, list.JK, list.JL, list.FA, list.WA,
                               list.PA, sortWork);
         total += seconds(start);
       }
@@ -101,7 +94,7 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::stanin(list.NCUR, c.group, list.JH, list.JK, list.JL, list.PA);
+        mirtane::stanin(list.NCUR, group, list.JH, list.JK, list.JL, list.PA);
         total += seconds(start);
       }
       return total;
@@ -112,7 +105,7 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, c.group, list.JH, list.JK, list.JL, list.FA, list.WA,
+        mirtane::canonicalise(list.NCUR, group, list.JH, list.JK, list.JL, list.FA, list.WA,
                               list.PA);
         total += seconds(start);
       }
@@ -122,11 +115,11 @@ int main() {
   }
 
   const mirtane::SetList big = randomSet(mirtane::LD, 60, 99u);
-  const Crystal c = decoded("F 4 3 2", 90);
+  const suite::SpaceGroup group = decoded("F 4 3 2", 90);
   const double tStanin = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::stanin(s.NCUR, c.group, s.JH, s.JK, s.JL, s.PA);
+    mirtane::stanin(s.NCUR, group, s.JH, s.JK, s.JL, s.PA);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 stanin, F 4 3 2", tStanin);
@@ -141,7 +134,7 @@ int main() {
   const double tAll = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::canonicalise(s.NCUR, c.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, bigWork);
+    mirtane::canonicalise(s.NCUR, group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, bigWork);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 canonicalised, F 4 3 2", tAll);

@@ -8,7 +8,6 @@
 #include "foundation/atom_table.hpp"
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
-#include "foundation/space_group.hpp"
 #include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
@@ -30,9 +29,7 @@ struct Run {
   bool cellUsable = false;  // the cell passed the pre-scan's checks and gave a metric
   int32_t LY = -1;    // first word of the last SymOp block; below 1 when the symbol is unknown
   int32_t MO = 0;     // space-group class code (read by no later step)
-  // Cell and space group of the crystal array, built once after spagnm and setupf.
-  suite::UnitCell cell;
-  suite::SpaceGroup group;
+  suite::UnitCell cell;  // cell of the crystal array, built once after spagnm and setupf
 };
 
 }  // namespace bourvel

@@ -45,7 +45,6 @@ void decodeSpaceGroup(Run& run) {
   suite::spagnm(run.KR, run.LY, 0, run.A, run.MO);
   if (run.LY < 1 || !run.cellUsable) suite::badPdbFile();
   suite::setupf(run.F, run.A);
-  run.group = suite::spaceGroupOf(run.A, run.LY, 0, run.MO);
   run.cell = suite::unitCellOf(run.A);
 }
 

@@ -10,7 +10,6 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/mirtane_fuzz.hpp"
-#include "mirtane/crystal_setup.hpp"
 #include "mirtane/phase_input.hpp"
 #include "mirtane/steps.hpp"
 

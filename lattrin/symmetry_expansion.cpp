@@ -32,12 +32,6 @@ Triple modelCentre(const AtomTable& t) {
 
 using Centring = std::array<float, 3>;  // as stored, each component plus 99.5
 
-// Row r (0..2) of the operator applied to (x, y, z), plus the stored centring component:
-// R x + R y + R z + T + v, summed in that order.
-float imageRow(const suite::SymOp& op, const Centring& v, size_t r, float x, float y, float z) {
-  return op.R[3 * r] * x + op.R[3 * r + 1] * y + op.R[3 * r + 2] * z + op.T[r] + v[r];
-}
-
 // The chain block of one copy: its letter, the operator rows, translation and centring vector.
 void printChainBlock(suite::Printer& out, const suite::SymOp& op, const Centring& v, char KC) {
   using suite::formatFixed;
@@ -72,10 +66,13 @@ struct Image {
   std::array<float, 9> R;  // rotation by rows
   Triple T, v;             // translation and stored centring vector
   Image(const suite::SymOp& op, const Centring& centring) : R(op.R), T(op.T), v(centring) {}
-  // Row r as imageRow sums it, then the whole-cell shift.
-  float row(size_t r, float x, float y, float z, float h) const {
-    return R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z + T[r] + v[r] + h;
+  // Row r (0..2) applied to (x, y, z) with the stored centring component: R x + R y + R z + T
+  // + v, summed in that order.
+  float row(size_t r, float x, float y, float z) const {
+    return R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z + T[r] + v[r];
   }
+  // The row, then the whole-cell shift h.
+  float row(size_t r, float x, float y, float z, float h) const { return row(r, x, y, z) + h; }
 };
 
 // Appends one copy of the model, made by the operator and the centring vector, one column at a
@@ -136,8 +133,9 @@ Expansion symexp(AtomTable& t, const suite::SpaceGroup& group, suite::Printer& o
       for (const suite::SymOp& op : group.ops) {
         KC = static_cast<unsigned char>(KC + 1);
         printChainBlock(out, op, v, static_cast<char>(KC));
-        const Triple P{imageRow(op, v, 0, C[0], C[1], C[2]), imageRow(op, v, 1, C[0], C[1], C[2]),
-                       imageRow(op, v, 2, C[0], C[1], C[2])};
+        const Image image(op, v);
+        const Triple P{image.row(0, C[0], C[1], C[2]), image.row(1, C[0], C[1], C[2]),
+                       image.row(2, C[0], C[1], C[2])};
         appendCopy(t, op, v, wholeCellShift(C, P), static_cast<char>(KC), NS);
       }
     }
