@@ -53,14 +53,28 @@ const RunCase kRuns[] = {
     {"p1_fft_cc", "p1", {"-k", "-c2"}, "fam_0.phi"},
 };
 
+// The run of a case in the folder holding its family, under the NAME=VALUE settings of
+// `environment`.
+clitest::ProgramResult runCase(const RunCase& c, const ScratchFolder& f,
+                               const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> args = {"fam"};
+  args.insert(args.end(), c.switches.begin(), c.switches.end());
+  return runProgram(kMirtane, args, f.path(), environment);
+}
+
+// The run's normalised output followed by the phifile it wrote (none in compare mode).
+std::string outputAndPhifile(const RunCase& c, const ScratchFolder& f,
+                             const std::vector<std::string>& environment = {}) {
+  const std::string out = normalised(runCase(c, f, environment));
+  return out + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+}
+
 TEST(MirtaneRuns, OutputAndPhifileAsReviewed) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
     ScratchFolder f;
     copyFamily(c.family, f);
-    std::vector<std::string> args = {"fam"};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    const auto r = runProgram(kMirtane, args, f.path());
+    const auto r = runCase(c, f);
     const std::filesystem::path expected = kFamilies / "expected";
     EXPECT_EQ(normalised(r), readFile(expected / (std::string(c.name) + ".out")));
     if (*c.phifile != '\0') {
@@ -78,13 +92,8 @@ TEST(MirtaneRuns, ResultsIdenticalWhateverTheThreadCount) {
     for (int t = 0; t < 2; ++t) {
       ScratchFolder f;
       copyFamily(c.family, f);
-      std::vector<std::string> args = {"fam"};
-      args.insert(args.end(), c.switches.begin(), c.switches.end());
-      ::setenv("SUITE_THREADS", t == 0 ? "1" : "5", 1);
-      const auto r = runProgram(kMirtane, args, f.path());
-      outputs[t] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+      outputs[t] = outputAndPhifile(c, f, {t == 0 ? "SUITE_THREADS=1" : "SUITE_THREADS=5"});
     }
-    ::unsetenv("SUITE_THREADS");
     EXPECT_EQ(outputs[0], outputs[1]);
   }
 }
@@ -218,10 +227,7 @@ TEST(MirtaneRuns, PhasesWrittenFromMinus180GiveTheSameRun) {
       ScratchFolder f;
       copyFamily(c.family, f);
       if (minus180) writeFamilyFromMinus180(f);
-      std::vector<std::string> args = {"fam"};
-      args.insert(args.end(), c.switches.begin(), c.switches.end());
-      const auto r = runProgram(kMirtane, args, f.path());
-      outputs[minus180] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+      outputs[minus180] = outputAndPhifile(c, f);
     }
     EXPECT_EQ(outputs[0], outputs[1]);
   }
