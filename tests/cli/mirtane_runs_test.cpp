@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -62,9 +63,13 @@ clitest::ProgramResult runCase(const RunCase& c, const ScratchFolder& f,
   return runProgram(kMirtane, args, f.path(), environment);
 }
 
-// The run's normalised output followed by the phifile it wrote (none in compare mode).
-std::string outputAndPhifile(const RunCase& c, const ScratchFolder& f,
-                             const std::vector<std::string>& environment = {}) {
+// The normalised output and the phifile (none in compare mode) of a case run on a fresh copy of
+// its family, changed by `prepare` first, under the NAME=VALUE settings of `environment`.
+std::string outputAndPhifile(const RunCase& c, const std::vector<std::string>& environment = {},
+                             const std::function<void(const ScratchFolder&)>& prepare = {}) {
+  ScratchFolder f;
+  copyFamily(c.family, f);
+  if (prepare) prepare(f);
   const std::string out = normalised(runCase(c, f, environment));
   return out + (*c.phifile != '\0' ? f.read(c.phifile) : "");
 }
@@ -88,13 +93,7 @@ TEST(MirtaneRuns, OutputAndPhifileAsReviewed) {
 TEST(MirtaneRuns, ResultsIdenticalWhateverTheThreadCount) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
-    std::string outputs[2];
-    for (int t = 0; t < 2; ++t) {
-      ScratchFolder f;
-      copyFamily(c.family, f);
-      outputs[t] = outputAndPhifile(c, f, {t == 0 ? "SUITE_THREADS=1" : "SUITE_THREADS=5"});
-    }
-    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputAndPhifile(c, {"SUITE_THREADS=1"}), outputAndPhifile(c, {"SUITE_THREADS=5"}));
   }
 }
 
@@ -222,14 +221,7 @@ void writeFamilyFromMinus180(const ScratchFolder& f) {
 TEST(MirtaneRuns, PhasesWrittenFromMinus180GiveTheSameRun) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
-    std::string outputs[2];
-    for (int minus180 = 0; minus180 < 2; ++minus180) {
-      ScratchFolder f;
-      copyFamily(c.family, f);
-      if (minus180) writeFamilyFromMinus180(f);
-      outputs[minus180] = outputAndPhifile(c, f);
-    }
-    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputAndPhifile(c), outputAndPhifile(c, {}, writeFamilyFromMinus180));
   }
 }
 
