@@ -2,8 +2,6 @@
 // structure threaded with its own sequence.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <map>
 #include <string>
@@ -122,9 +120,8 @@ TEST(BourvelFiles, AThreadfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
     const std::string threadfile = c.seqfile.substr(0, c.seqfile.size() - 4) + "seq1.pdb";
     if (threadfile.size() <= longest) f.write(threadfile, "old\n");
     const auto before = f.files();
-    if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
-    const auto r = runProgram(kBourvel, {"model.pdb", c.seqfile}, f.path(), {}, clitest::fileSizeLimit(c.fileSize));
-    ::chmod(f.path().c_str(), 0755);
+    const auto r = clitest::runWithoutWriting(kBourvel, {"model.pdb", c.seqfile}, f.path(),
+                                              c.readOnlyFolder, c.fileSize);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line model.pdb - check file protections **\n\n"))
         << r.out;

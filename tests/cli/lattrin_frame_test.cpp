@@ -1,8 +1,6 @@
 // lattrin's command line, echo, usage, failure ends and the packfile header.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "cli/program_runner.hpp"
 
 namespace {
@@ -170,9 +168,8 @@ TEST(LattrinFiles, PackfileThatCannotBeWrittenLeavesTheOldOneAndFails) {
     const std::string packfile = c.model.substr(0, c.model.size() - 4) + "pack.pdb";
     if (packfile.size() <= longest) f.write(packfile, "old\n");
     const auto before = f.files();
-    if (c.readOnlyFolder) ::chmod(f.path().c_str(), 0555);
-    const auto r = runProgram(kLattrin, {c.model}, f.path(), {}, clitest::fileSizeLimit(c.fileSize));
-    ::chmod(f.path().c_str(), 0755);
+    const auto r =
+        clitest::runWithoutWriting(kLattrin, {c.model}, f.path(), c.readOnlyFolder, c.fileSize);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("\n ** Wrong command line " + c.model + " - check file protections **\n\n"))
         << r.out;

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::ProgramResult;
-using clitest::ResourceLimit;
 using clitest::runProgram;
 using clitest::ScratchFolder;
 
@@ -39,14 +38,17 @@ constexpr bool kAddressSpaceLimitsWork = true;
 
 constexpr rlim_t kMiB = rlim_t{1} << 20;
 
+// Data files to copy into a run's folder: each data file with its name in the folder.
+using DataFiles = std::vector<std::pair<std::string, std::string>>;
+
 // One run of a program on copies of test data, and the output file it writes.
 struct WritingRun {
   std::string what;
   std::string program;
   std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> inputs;  // data file, name in the folder
-  std::string output;                                        // the file the run writes
-  std::string message;                                       // its failure message
+  DataFiles inputs;
+  std::string output;   // the file the run writes
+  std::string message;  // its failure message
 };
 
 std::vector<WritingRun> writingRuns() {
@@ -67,8 +69,9 @@ std::vector<WritingRun> writingRuns() {
   };
 }
 
-void copyInputs(const ScratchFolder& f, const WritingRun& run) {
-  for (const auto& [from, to] : run.inputs) f.copyIn(kData + "/" + from, to);
+// Data files copied into the folder, each under its name there.
+void copyInputs(const ScratchFolder& f, const DataFiles& inputs) {
+  for (const auto& [from, to] : inputs) f.copyIn(kData + "/" + from, to);
 }
 
 // The names in the folder that begin with `output` followed by a dot: temporary files.
@@ -85,10 +88,10 @@ TEST(FileSizeLimit, ACutWriteIsAFailedWriteThatKeepsTheOldFile) {
   for (const WritingRun& run : writingRuns()) {
     SCOPED_TRACE(run.what);
     ScratchFolder f;
-    copyInputs(f, run);
+    copyInputs(f, run.inputs);
     f.write(run.output, kOld);
     const ProgramResult r =
-        runProgram(run.program, run.args, f.path(), {}, {{RLIMIT_FSIZE, 4096}});
+        runProgram(run.program, run.args, f.path(), {}, clitest::fileSizeLimit(4096));
     EXPECT_FALSE(r.signalled);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(run.message), std::string::npos) << r.out;
@@ -169,7 +172,7 @@ TEST(AddressSpaceLimit, StorageThatCannotBeHadEndsWithTheMemoryMessage) {
     const WritingRun& run = runs[i];
     SCOPED_TRACE(run.what);
     ScratchFolder f;
-    copyInputs(f, run);
+    copyInputs(f, run.inputs);
     if (run.what == "mirtane") f.write("fam.ls", listfile);
     f.write(run.output, kOld);
     const ProgramResult r = runProgram(run.program, run.args, f.path(), {}, {{RLIMIT_AS, limits[i]}});
@@ -217,7 +220,7 @@ TEST(EndlessInput, EndsAsAFileThatCannotBeRead) {
     std::string what;
     std::string program;
     std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> inputs;
+    DataFiles inputs;
     std::string endless;  // the input that is /dev/zero
     std::string message;
   };
@@ -236,7 +239,7 @@ TEST(EndlessInput, EndsAsAFileThatCannotBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder f;
-    for (const auto& [from, to] : c.inputs) f.copyIn(kData + "/" + from, to);
+    copyInputs(f, c.inputs);
     if (c.endless == "zero.phs") f.write("fam.ls", "fam_01.phs\nzero.phs\n");
     fs::create_symlink("/dev/zero", f / c.endless);
     const ProgramResult r = runProgram(c.program, c.args, f.path());

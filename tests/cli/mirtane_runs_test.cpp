@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -53,14 +54,32 @@ const RunCase kRuns[] = {
     {"p1_fft_cc", "p1", {"-k", "-c2"}, "fam_0.phi"},
 };
 
+// The run of a case in the folder holding its family, under the NAME=VALUE settings of
+// `environment`.
+clitest::ProgramResult runCase(const RunCase& c, const ScratchFolder& f,
+                               const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> args = {"fam"};
+  args.insert(args.end(), c.switches.begin(), c.switches.end());
+  return runProgram(kMirtane, args, f.path(), environment);
+}
+
+// The normalised output and the phifile (none in compare mode) of a case run on a fresh copy of
+// its family, changed by `prepare` first, under the NAME=VALUE settings of `environment`.
+std::string outputAndPhifile(const RunCase& c, const std::vector<std::string>& environment = {},
+                             const std::function<void(const ScratchFolder&)>& prepare = {}) {
+  ScratchFolder f;
+  copyFamily(c.family, f);
+  if (prepare) prepare(f);
+  const std::string out = normalised(runCase(c, f, environment));
+  return out + (*c.phifile != '\0' ? f.read(c.phifile) : "");
+}
+
 TEST(MirtaneRuns, OutputAndPhifileAsReviewed) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
     ScratchFolder f;
     copyFamily(c.family, f);
-    std::vector<std::string> args = {"fam"};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    const auto r = runProgram(kMirtane, args, f.path());
+    const auto r = runCase(c, f);
     const std::filesystem::path expected = kFamilies / "expected";
     EXPECT_EQ(normalised(r), readFile(expected / (std::string(c.name) + ".out")));
     if (*c.phifile != '\0') {
@@ -74,18 +93,7 @@ TEST(MirtaneRuns, OutputAndPhifileAsReviewed) {
 TEST(MirtaneRuns, ResultsIdenticalWhateverTheThreadCount) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
-    std::string outputs[2];
-    for (int t = 0; t < 2; ++t) {
-      ScratchFolder f;
-      copyFamily(c.family, f);
-      std::vector<std::string> args = {"fam"};
-      args.insert(args.end(), c.switches.begin(), c.switches.end());
-      ::setenv("SUITE_THREADS", t == 0 ? "1" : "5", 1);
-      const auto r = runProgram(kMirtane, args, f.path());
-      outputs[t] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
-    }
-    ::unsetenv("SUITE_THREADS");
-    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputAndPhifile(c, {"SUITE_THREADS=1"}), outputAndPhifile(c, {"SUITE_THREADS=5"}));
   }
 }
 
@@ -213,17 +221,7 @@ void writeFamilyFromMinus180(const ScratchFolder& f) {
 TEST(MirtaneRuns, PhasesWrittenFromMinus180GiveTheSameRun) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
-    std::string outputs[2];
-    for (int minus180 = 0; minus180 < 2; ++minus180) {
-      ScratchFolder f;
-      copyFamily(c.family, f);
-      if (minus180) writeFamilyFromMinus180(f);
-      std::vector<std::string> args = {"fam"};
-      args.insert(args.end(), c.switches.begin(), c.switches.end());
-      const auto r = runProgram(kMirtane, args, f.path());
-      outputs[minus180] = normalised(r) + (*c.phifile != '\0' ? f.read(c.phifile) : "");
-    }
-    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputAndPhifile(c), outputAndPhifile(c, {}, writeFamilyFromMinus180));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,19 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
   ::waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   r.signalled = WIFSIGNALED(wstatus);
+  return r;
+}
+
+// Runs `program` as runProgram does with its output kept from being written: in `folder` made
+// read-only for the run when `readOnlyFolder` (which binds an ordinary user only), under a
+// file-size limit of `fileSize` bytes (none when negative), as on a full file system.
+inline ProgramResult runWithoutWriting(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const std::filesystem::path& folder, bool readOnlyFolder,
+                                       long fileSize) {
+  if (readOnlyFolder) ::chmod(folder.c_str(), 0555);
+  const ProgramResult r = runProgram(program, args, folder, {}, fileSizeLimit(fileSize));
+  if (readOnlyFolder) ::chmod(folder.c_str(), 0755);
   return r;
 }
 
