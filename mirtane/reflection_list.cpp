@@ -15,7 +15,6 @@
 namespace mirtane {
 namespace {
 
-
 // A key range this many times the list length (or the floor below) still counts cheaply;
 // beyond it the order is found by comparison instead, with the same stable result.
 constexpr int64_t kCountingRangePerEntry = 8;
