@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <new>
 #include <numeric>
 #include <utility>
 
 #include "foundation/rounding.hpp"
-#include "foundation/run_frame.hpp"
 #include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {

@@ -8,7 +8,6 @@
 #include "foundation/run_frame.hpp"
 #include "mirtane/direct_origin_search.hpp"
 #include "mirtane/fft_origin_search.hpp"
-#include "mirtane/phase_input.hpp"
 
 namespace mirtane {
 namespace {
