@@ -36,7 +36,9 @@ void orisch(Run& run, int32_t classCode) {
 }
 
 // The weighted mean phase difference of the last search of set J.
-float meanDifferenceOf(const PhaseSets& sets, int32_t J) { return sets.set(J).lastSearch.meanDifference; }
+float meanDifferenceOf(const PhaseSets& sets, int32_t J) {
+  return sets.set(J).lastSearch.meanDifference;
+}
 
 // rnkset: orders the sets from the seed position on by phase difference, best first, when
 // some set after the seed lies within the tolerance.
@@ -59,8 +61,8 @@ std::string tableRow(const PhaseSetRecord& set, int32_t p) {
   return suite::formatInt(p, 7) + suite::formatFixed(set.listingCorrelation, 7, 2) + " " +
          suite::formatFixed(found.meanDifference, 8, 1) + suite::formatFixed(found.margin, 8, 1) +
          suite::formatFixed(found.mapCorrelation, 8, 2) + suite::formatFixed(found.shift[0], 7, 3) +
-         suite::formatFixed(found.shift[1], 7, 3) + suite::formatFixed(found.shift[2], 7, 3) + "   " +
-         std::string(suite::trimmed(set.fileLine));
+         suite::formatFixed(found.shift[1], 7, 3) + suite::formatFixed(found.shift[2], 7, 3) +
+         "   " + std::string(suite::trimmed(set.fileLine));
 }
 
 // Adds member J at position p to the cluster sums and sets the cluster phases and figures of
@@ -149,8 +151,9 @@ void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
 CycleState pkseed(Run& run) {
   sizeWorkingArrays(run);
   // Compare mode has no seed; a seed position beyond the sets read is the last set.
-  const CycleState start{.seedPosition = run.compareMode ? 0 : std::min(run.settings.seedPosition, run.NF),
-                         .classCode = run.group.classCode};
+  const CycleState start{
+      .seedPosition = run.compareMode ? 0 : std::min(run.settings.seedPosition, run.NF),
+      .classCode = run.group.classCode};
   if (start.seedPosition == 0) {
     if (run.NF >= 1) std::copy_n(run.table.columnE(1), run.ref.NREF, run.set.WA.begin());
     return start;

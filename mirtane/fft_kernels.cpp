@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/angle_constants.hpp"
+
 namespace mirtane {
 namespace {
 

@@ -78,10 +78,10 @@ SetOnReference usablePart(const SetOnReference& set) {
 }
 
 struct DifferenceSums {
-  float W = 0.0f;  // sum of FA
-  float S = 0.0f;  // sum of FA d
-  float E2 = 0.0f; // sum of ET^2
-  float C = 0.0f;  // sum of ET^2 cos d
+  float W = 0.0f;  // sum of the weights
+  float S = 0.0f;  // sum of weight times d
+  float E2 = 0.0f; // sum of E^2
+  float C = 0.0f;  // sum of E^2 cos d
 };
 
 // A mean S/W, or 9.0e9 where it has no finite value (no weight at all).

@@ -7,8 +7,8 @@
 //
 // A search splits into an expensive scan, which needs nothing from earlier calls and may run
 // for all sets of a cycle at once on worker threads, and a cheap settle step, run in set order,
-// that keeps the returned shift TS and gives the result. Only a call in which no candidate qualifies (or
-// work storage fails) returns the shift kept from the call before it.
+// that keeps the returned shift TS and gives the result. Only a call in which no candidate
+// qualifies (or work storage fails) returns the shift kept from the call before it.
 #pragma once
 
 #include <array>
@@ -151,10 +151,11 @@ struct MapLayout {
 };
 
 // The expanded list: every image of every usable reflection as a complex weight
-// A + iB = w e^(i sigma phi) with w = weight E^2 and phi = set phase - reference phase, its indices in the upper
-// half (sigma = -1 where the image was negated to get there), and the float offset of its
-// point in the map buffer. An image that repeats one stored before it for the same
-// reflection, within the leading run of entries with its h' and k', is not stored again.
+// A + iB = w e^(i sigma phi) with w = weight E^2 and phi = set phase - reference phase, its
+// indices in the upper half (sigma = -1 where the image was negated to get there), and the
+// float offset of its point in the map buffer. An image that repeats one stored before it for
+// the same reflection, within the leading run of entries with its h' and k', is not stored
+// again.
 struct ExpandedList {
   std::vector<float> A, B;
   std::vector<int32_t> H, K, L;

@@ -4,17 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <new>
 #include <numeric>
 #include <utility>
 
 #include "foundation/rounding.hpp"
-#include "foundation/run_frame.hpp"
 #include "mirtane/set_on_reference.hpp"
 
 namespace mirtane {
 namespace {
-
 
 // A key range this many times the list length (or the floor below) still counts cheaply;
 // beyond it the order is found by comparison instead, with the same stable result.

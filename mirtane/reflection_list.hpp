@@ -29,12 +29,12 @@ struct ReferenceList {
   void resize(int32_t n);
 };
 
-// The phase set being read (NCUR entries in use); the cluster cycles reuse FA, WA and PA for
+// The phase set being read (NCUR entries in use); the cluster cycles reuse WA and PA for
 // per-reflection values of the reference list.
 struct SetList {
   int32_t NCUR = 0;
   std::vector<int32_t> JH, JK, JL;  // Miller indices
-  std::vector<float> FA;            // F, later comparison weights
+  std::vector<float> FA;            // F
   std::vector<float> WA;            // figure of merit, later cluster figures of merit
   std::vector<float> PA;            // phase in degrees, later cluster phases
 

@@ -8,7 +8,6 @@
 #include "foundation/run_frame.hpp"
 #include "mirtane/direct_origin_search.hpp"
 #include "mirtane/fft_origin_search.hpp"
-#include "mirtane/phase_input.hpp"
 
 namespace mirtane {
 namespace {
@@ -24,7 +23,8 @@ void comparisonWeights(const Run& run, int32_t J, std::vector<float>& weights) {
   const float* E = run.table.columnE(J);
   weights.assign(E, E + n);
   if (run.settings.weightByE)
-    for (int32_t i = 0; i < n; ++i) weights[static_cast<size_t>(i)] *= run.ref.ET[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < n; ++i)
+      weights[static_cast<size_t>(i)] *= run.ref.ET[static_cast<size_t>(i)];
 }
 
 // Set J on the reference list, its comparison weights formed in `weights`.
@@ -62,7 +62,8 @@ void directSearches(const Run& run, std::vector<OriginShift>& results) {
 // sxosfft or sxosfftcc for every set: the maps of all sets at once, then, in set order, the
 // kept shift that ties each search to the one before it; storage that cannot be had is
 // reported and the run goes on.
-void fftSearches(Run& run, FftSearchKind kind, int32_t classCode, std::vector<OriginShift>& results) {
+void fftSearches(Run& run, FftSearchKind kind, int32_t classCode,
+                 std::vector<OriginShift>& results) {
   std::vector<FftScan> scans(results.size());
   suite::parallelFor(run.NF, [&](int32_t j) {
     thread_local std::vector<float> weights;
@@ -79,7 +80,8 @@ void fftSearches(Run& run, FftSearchKind kind, int32_t classCode, std::vector<Or
   std::vector<float> weights;
   for (int32_t J = 1; J <= run.NF; ++J) {
     const FftScan& scan = scans[static_cast<size_t>(J - 1)];
-    results[static_cast<size_t>(J - 1)] = settleOriginShift(state, scan, setOnReference(run, J, weights));
+    results[static_cast<size_t>(J - 1)] =
+        settleOriginShift(state, scan, setOnReference(run, J, weights));
     if (scan.status == FftSearchStatus::noWorkStorage) {
       run.out.blank();
       run.out.line(kNoWorkStorageMessage);

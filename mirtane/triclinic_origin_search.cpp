@@ -130,7 +130,7 @@ struct TrialBlock {
 // falling by more than 0.0001 (or is no number).
 template <int W>
 SUITE_LANES_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
-                            typename LaneTypes<W>::Lanes& z, int count, int64_t& terms) {
+                                 typename LaneTypes<W>::Lanes& z, int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   using LaneMask = typename LaneTypes<W>::LaneMask;
   const Terms& t = s.zone;
@@ -168,8 +168,8 @@ SUITE_LANES_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y
 // Start value of x from the reflections with h = +-1, lane by lane (the trigonometry is scalar).
 template <int W>
 SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
-                          const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& x,
-                          int count, int64_t& terms) {
+                               const typename LaneTypes<W>::Lanes& z,
+                               typename LaneTypes<W>::Lanes& x, int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   const Terms& t = s.unit;
   const size_t n = t.size();
@@ -179,7 +179,8 @@ SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lane
     const float yl = y[lane], zl = z[lane];
     float C = 0.0f, S = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-      const float angle = t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * suite::kDegToRad;
+      const float angle =
+          t.h[i] * (t.diff[i] - 360.0f * (t.k[i] * yl + t.l[i] * zl)) * suite::kDegToRad;
       C += t.f[i] * std::cos(angle);
       S += t.f[i] * std::sin(angle);
     }
@@ -191,8 +192,8 @@ SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lane
 // Stage two: four joint refinements of (x, y, z) over all valid reflections.
 template <int W>
 SUITE_LANES_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
-                            typename LaneTypes<W>::Lanes& y, typename LaneTypes<W>::Lanes& z,
-                            int count, int64_t& terms) {
+                                 typename LaneTypes<W>::Lanes& y, typename LaneTypes<W>::Lanes& z,
+                                 int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   const Terms& t = s.all;
   const size_t n = t.size();
@@ -221,9 +222,9 @@ SUITE_LANES_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x
 // Evaluation: 360 times the weighted mean distance of d - q from the nearest whole number.
 template <int W>
 SUITE_LANES_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& x,
-                            const typename LaneTypes<W>::Lanes& y,
-                            const typename LaneTypes<W>::Lanes& z, typename LaneTypes<W>::Lanes& m,
-                            int count, int64_t& terms) {
+                                 const typename LaneTypes<W>::Lanes& y,
+                                 const typename LaneTypes<W>::Lanes& z,
+                                 typename LaneTypes<W>::Lanes& m, int count, int64_t& terms) {
   using Lanes = typename LaneTypes<W>::Lanes;
   using LaneMask = typename LaneTypes<W>::LaneMask;
   const Terms& t = s.all;
@@ -328,7 +329,8 @@ bool triclinicSearch(const SetOnReference& in, bool mapCorrelation, OriginShift&
         if (!(b.m[lane] < best)) continue;
         best = b.m[lane];
         D.shift = {b.x[lane], b.y[lane], b.z[lane]};
-        D.mapCorrelation = mapCorrelation ? mapCorrelationOf(s, b.x[lane], b.y[lane], b.z[lane]) : -1.0f;
+        D.mapCorrelation =
+            mapCorrelation ? mapCorrelationOf(s, b.x[lane], b.y[lane], b.z[lane]) : -1.0f;
       }
     }
     D.meanDifference = best;
