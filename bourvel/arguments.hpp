@@ -8,8 +8,8 @@ namespace bourvel {
 
 struct Arguments {
   enum class Outcome { names, usage, thirdArgument } outcome = Outcome::usage;
-  std::string KT;        // the PDB file name
-  std::string KA;        // the seqfile name
+  std::string pdbFile;   // the PDB file name
+  std::string seqFile;   // the seqfile name
   std::string third;     // a third argument, shown by the wrong-command-line exit
   std::string echoLine;  // "The program run: bourvel" and the two names
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bourvel/arguments.hpp"
+#include "foundation/cell.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/run_steps.hpp"
 #include "foundation/space_group.hpp"
@@ -28,50 +29,45 @@ void readCommandLine(Run& run, int argc, char** argv) {
     case Arguments::Outcome::usage: suite::usageEnd({kUsage});
     case Arguments::Outcome::names: break;
   }
-  run.KT = a.KT;
-  run.KA = a.KA;
+  run.model.fileName = a.pdbFile;
+  run.seqFile = a.seqFile;
   run.out.line(a.echoLine);
 }
 
-void scanCell(Run& run) {
-  const suite::CellScan scan = suite::scanCellOrEnd(run.KT, run.A, run.D, run.PB, run.out);
-  run.KZ = scan.KZ;
-  run.KR = scan.KR;
-  run.cellUsable = scan.cellUsable;
-}
+void scanCell(Run& run) { suite::scanCellOrEnd(run.model, run.out); }
 
 void decodeSpaceGroup(Run& run) {
-  run.LY = -1;
-  suite::spagnm(run.KR, run.LY, 0, run.A, run.MO);
-  if (run.LY < 1 || !run.cellUsable) suite::badPdbFile();
-  suite::setupf(run.F, run.A);
-  run.cell = suite::unitCellOf(run.A);
+  suite::ModelRun& m = run.model;
+  m.LY = -1;
+  suite::spagnm(m.symbolText, m.LY, 0, m.A, m.MO);
+  if (m.LY < 1 || !m.cellUsable) suite::badPdbFile();
+  suite::setupf(m.F, m.A);
+  m.cell = suite::unitCellOf(m.A);
 }
 
-void loadAtoms(Run& run) { suite::loadModelOrEnd(run.KT, run.PB, run.atoms, run.out); }
+void loadAtoms(Run& run) { suite::loadModelOrEnd(run.model, run.out); }
 
 void buildMainChain(Run& run) {
-  suite::mainChainOrEnd(run.atoms, run.F, run.cell, run.CV, suite::MainChainForm::movedDown, run.out);
+  suite::mainChainOrEnd(run.model, suite::MainChainForm::movedDown, run.out);
 }
 
 void readSequence(Run& run) {
-  switch (rdseq(run.KA, run.KVQ, run.out)) {
+  switch (rdseq(run.seqFile, run.KVQ, run.out)) {
     case SequenceReadEnd::read: break;
     // The PDB file name is the text the exit shows from the cell scan on.
     case SequenceReadEnd::cannotOpen:
-    case SequenceReadEnd::readFailed: suite::wrongCommandLine(run.KT);
+    case SequenceReadEnd::readFailed: suite::wrongCommandLine(run.model.fileName);
     case SequenceReadEnd::tooLong: suite::fatalEnd(kSequenceTooLong);
   }
 }
 
 void threadSequence(Run& run) {
-  const ThreadResult r = thrseq(run.KVQ, run.atoms, run.CV, run.F, run.out);
+  const ThreadResult r = thrseq(run.KVQ, run.model.atoms, run.model.CV, run.model.F, run.out);
   if (r.end == ThreadEnd::noRoom) suite::fatalEnd(kThreadTooLarge);
 }
 
 void wrthrd(Run& run) {
-  suite::writeModel(suite::outputName(run.KA, "seq1"), run.KT, run.KZ, run.F, run.atoms,
-                    kThreadfileOccupancy);
+  suite::writeModel(suite::outputName(run.seqFile, "seq1"), run.model, kThreadfileOccupancy);
 }
 
 }  // namespace bourvel

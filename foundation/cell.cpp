@@ -125,13 +125,19 @@ void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatri
 
 CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
                 Printer& out) {
-  CellScan scan;
-  scan.KR = std::string(kRecordWidth, ' ');
   TextInput file;
   if (!file.open(fileName)) {
+    CellScan scan;
+    scan.symbolText = std::string(kRecordWidth, ' ');
     scan.end = CellScanEnd::cannotOpen;
     return scan;
   }
+  return rdcell(file, A, D, PB, out);
+}
+
+CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, Printer& out) {
+  CellScan scan;
+  scan.symbolText = std::string(kRecordWidth, ' ');
   presetCrystal(A);
 
   enum class State { seeking, awaiting, ended };
@@ -152,7 +158,7 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
       blankControlCharacters(KK);
       upperCase(KK);
       if (KK.compare(0, 6, "CRYST1") != 0) continue;
-      scan.KZ = KK;
+      scan.crystRecord = KK;
       FreeFormatRead cell(std::string_view(KK).substr(6));
       for (int i = 2; i <= 7; ++i) cell.real(A(i));
       if (!cell.ok()) {
@@ -160,7 +166,7 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
         scan.cellReadFailure = cell.failure();
         return scan;
       }
-      scan.KR = padded(std::string_view(KK).substr(55), kRecordWidth);
+      scan.symbolText = padded(std::string_view(KK).substr(55), kRecordWidth);
       PB(4) = PB(8) = PB(12) = kRowUnread;
       cellTaken = true;
       cellFailed = false;
@@ -191,7 +197,7 @@ CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, Scale
   for (int i = 2; i <= 4 && scan.cellUsable; ++i)
     scan.cellUsable = A(i) >= kEdgeMinimum && A(i + 3) >= kAngleMinimum;
   scan.cellUsable = scan.cellUsable && frameExists(A);
-  out.line(FreeLine().text("The space group is ").text(scan.KR));
+  out.line(FreeLine().text("The space group is ").text(scan.symbolText));
   return scan;
 }
 

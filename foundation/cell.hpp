@@ -6,6 +6,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/record_io.hpp"
+#include "foundation/text_input.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
@@ -20,8 +21,8 @@ enum class CellScanEnd {
 
 struct CellScan {
   CellScanEnd end = CellScanEnd::scanned;
-  std::string KZ;        // the last CRYST1 line taken, cleaned, 80 characters
-  std::string KR;        // its columns 56-80, blank-padded to 80 characters
+  std::string crystRecord;  // the last CRYST1 line taken, cleaned, 80 characters
+  std::string symbolText;  // its columns 56-80 (the space group), blank-padded to 80 characters
   bool cellUsable = false;  // a CRYST1 line was taken and its cell can carry a metric
   ReadFailure cellReadFailure;  // for unreadableCell
 };
@@ -31,6 +32,8 @@ struct CellScan {
 // the cosines and sines D(2..7), and PB; prints "The space group is " and the symbol text.
 CellScan rdcell(const std::string& fileName, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
                 Printer& out);
+// The same scan over an input already open (the model read once, held in memory).
+CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, Printer& out);
 
 // Row n (1..3) of PB from a SCALEn record: three coefficients in columns 11-40 (10 columns,
 // 6 implied decimals) and the translation in columns 46-55 (5 implied decimals); false, with PB

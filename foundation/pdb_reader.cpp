@@ -33,7 +33,7 @@ struct Load {
   int32_t mode;                        // JD on entry
   int32_t counter = 0;                 // NCS groups: positive inside a group
   ElementSymbol KB{"  "};              // the element text most recently formed
-  unsigned char KT = 'A' - 1;          // automatic chain letter
+  unsigned char chainLetter = 'A' - 1;  // automatic chain letter
   int32_t previousResidue = kNoResidueYet;
 };
 
@@ -141,9 +141,9 @@ ElementSymbol elementText(const std::string& record, const FixedText<3>& KV) {
 // an atom whose chain is blank.
 void assignAutomaticChain(Load& load, int32_t i) {
   const int32_t IG = load.t.IG(i);
-  if (static_cast<int64_t>(IG) - load.previousResidue > kChainStep) ++load.KT;
+  if (static_cast<int64_t>(IG) - load.previousResidue > kChainStep) ++load.chainLetter;
   load.previousResidue = IG;
-  if (load.t.KI(i) == ' ') load.t.KI(i) = static_cast<char>(load.KT);
+  if (load.t.KI(i) == ' ') load.t.KI(i) = static_cast<char>(load.chainLetter);
 }
 
 // One ATOM or HETATM record that passed the alternate-location test into the next entry;
@@ -272,18 +272,25 @@ void reportCount(const AtomTable& t, const std::string& name, Printer& out) {
 
 }  // namespace
 
-PdbLoad pdbinp(const std::string& KR, const ElementTable& KE, int32_t MAXAT, ScaleMatrix& PB,
-               AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out) {
-  PdbLoad result;
-  const int32_t mode = JD;
-  const std::string name(trimmed(KR));
-  t.NA = -1;
+PdbLoad pdbinp(const std::string& fileName, const ElementTable& KE, int32_t MAXAT,
+               ScaleMatrix& PB, AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out) {
   TextInput file;
-  if (!file.open(name)) {
+  if (!file.open(std::string(trimmed(fileName)))) {
+    t.NA = -1;
     JD = 0;
+    PdbLoad result;
     result.end = PdbLoadEnd::cannotOpen;
     return result;
   }
+  return pdbinp(file, fileName, KE, MAXAT, PB, t, JD, state, out);
+}
+
+PdbLoad pdbinp(TextInput& file, const std::string& fileName, const ElementTable& KE,
+               int32_t MAXAT, ScaleMatrix& PB, AtomTable& t, int32_t& JD, PdbReaderState& state,
+               Printer& out) {
+  PdbLoad result;
+  const int32_t mode = JD;
+  const std::string name(trimmed(fileName));
   PB(4) = PB(8) = PB(12) = kRowMissing;
   t.NA = t.NV;
   Load load{KE, std::min(MAXAT, t.capacity()), t, mode};

@@ -7,6 +7,7 @@
 #include "foundation/atom_table.hpp"
 #include "foundation/elements.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/text_input.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
@@ -38,14 +39,19 @@ struct PdbLoad {
   std::string badRecord;
 };
 
-// pdbinp: loads the ATOM and HETATM records of the file KR (trailing blanks dropped) up to its
-// first END record into entries t.NV+1 .. t.NA, with PB from its SCALE1-3 records or built from
+// pdbinp: loads the ATOM and HETATM records of the file fileName (trailing blanks dropped) up
+// to its first END record into entries t.NV+1 .. t.NA, with PB from its SCALE1-3 records or built from
 // its CRYST1 cell, and turns the new atoms into cell fractions. JD on entry selects the mode:
 // 0 loads as both programs do (NCS groups from REMARK 299, alternate location blank or A);
 // any other value gives blank chains automatic letters; above 0 also keeps every alternate
 // location and writes the atom label KO. On return JD is the number of NCS groups begun.
 // At most min(MAXAT, t.capacity()) entries are used.
-PdbLoad pdbinp(const std::string& KR, const ElementTable& KE, int32_t MAXAT, ScaleMatrix& PB,
-               AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out);
+PdbLoad pdbinp(const std::string& fileName, const ElementTable& KE, int32_t MAXAT,
+               ScaleMatrix& PB, AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out);
+// The same load from an input already open (the model read once, held in memory); fileName
+// names it in the count line.
+PdbLoad pdbinp(TextInput& file, const std::string& fileName, const ElementTable& KE,
+               int32_t MAXAT, ScaleMatrix& PB, AtomTable& t, int32_t& JD, PdbReaderState& state,
+               Printer& out);
 
 }  // namespace suite

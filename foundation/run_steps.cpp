@@ -1,9 +1,11 @@
 #include "foundation/run_steps.hpp"
 
+#include "foundation/cell.hpp"
 #include "foundation/elements.hpp"
 #include "foundation/pdb_reader.hpp"
 #include "foundation/pdb_writer.hpp"
 #include "foundation/run_frame.hpp"
+#include "foundation/text_input.hpp"
 
 namespace suite {
 namespace {
@@ -13,51 +15,60 @@ constexpr char kTooManyResidues[] =
 
 }  // namespace
 
-CellScan scanCellOrEnd(const std::string& KT, CrystalArray& A, CellTrig& D, ScaleMatrix& PB,
-                       Printer& out) {
-  const CellScan scan = rdcell(KT, A, D, PB, out);
+void scanCellOrEnd(ModelRun& model, Printer& out) {
+  WholeFile file = readWholeFile(model.fileName);
+  if (file.end != WholeFileEnd::read) wrongCommandLine(model.fileName);
+  model.text = std::move(file.text);
+  TextInput lines;
+  lines.openText(model.text);
+  const CellScan scan = rdcell(lines, model.A, model.D, model.PB, out);
   switch (scan.end) {
     case CellScanEnd::cannotOpen:
-    case CellScanEnd::readFailed: wrongCommandLine(KT);
+    case CellScanEnd::readFailed: wrongCommandLine(model.fileName);
     case CellScanEnd::unreadableCell:
       readDiagnostic(scan.cellReadFailure, "the cell of the CRYST1 line");
     case CellScanEnd::scanned: break;
   }
-  return scan;
+  model.crystRecord = scan.crystRecord;
+  model.symbolText = scan.symbolText;
+  model.cellUsable = scan.cellUsable;
 }
 
-void loadModelOrEnd(const std::string& KT, ScaleMatrix& PB, AtomTable& atoms, Printer& out) {
+void loadModelOrEnd(ModelRun& model, Printer& out) {
   const ElementTable KE = elementTable();
   PdbReaderState reader;
   int32_t JD = 0;
-  atoms.NV = 0;
-  const PdbLoad load = pdbinp(KT, KE, kMaxAtoms, PB, atoms, JD, reader, out);
+  model.atoms.NV = 0;
+  TextInput lines;
+  lines.openText(model.text);
+  const PdbLoad load =
+      pdbinp(lines, model.fileName, KE, kMaxAtoms, model.PB, model.atoms, JD, reader, out);
   switch (load.end) {
     case PdbLoadEnd::loaded: break;
     case PdbLoadEnd::cannotOpen:
-    case PdbLoadEnd::loadFailed: wrongCommandLine(KT);
+    case PdbLoadEnd::loadFailed: wrongCommandLine(model.fileName);
     case PdbLoadEnd::noUsableCell: badPdbFile();
     case PdbLoadEnd::unreadableCell:
       readDiagnostic(ReadDiagnostic::badField, "bad value \"" + load.badField + "\" in item " +
                                                    std::to_string(load.badItem) +
                                                    " of the cell of the CRYST1 record");
   }
+  std::string().swap(model.text);  // every later step works on the atoms
 }
 
-void mainChainOrEnd(AtomTable& atoms, const CellMatrices& F, const UnitCell& cell,
-                    Column<float>& CV, MainChainForm form, Printer& out) {
-  if (!mainch(atoms, F, form, kMaxAtoms, out)) fatalEnd(kTooManyResidues);
-  locdes(atoms, cell, kMaxAtoms, CV, form == MainChainForm::movedDown, out);
+void mainChainOrEnd(ModelRun& model, MainChainForm form, Printer& out) {
+  if (!mainch(model.atoms, model.F, form, kMaxAtoms, out)) fatalEnd(kTooManyResidues);
+  locdes(model.atoms, model.cell, kMaxAtoms, model.CV, form == MainChainForm::movedDown, out);
 }
 
-void writeModel(const std::string& name, const std::string& KT, const std::string& KZ,
-                const CellMatrices& F, AtomTable& atoms, std::optional<float> fixedOccupancy) {
+void writeModel(const std::string& name, ModelRun& model, std::optional<float> fixedOccupancy) {
   OutputFile file;
-  if (!file.open(name)) wrongCommandLine(KT);
-  file.line(KZ);
+  if (!file.open(name)) wrongCommandLine(model.fileName);
+  file.line(model.crystRecord);
+  AtomTable& atoms = model.atoms;
   for (int32_t k = 1; k <= atoms.NA; ++k)
-    file.line(orthogonalAtomRecord(F, atoms, k, fixedOccupancy.value_or(atoms.OC(k))));
-  if (!file.commit()) wrongCommandLine(KT);
+    file.line(orthogonalAtomRecord(model.F, atoms, k, fixedOccupancy.value_or(atoms.OC(k))));
+  if (!file.commit()) wrongCommandLine(model.fileName);
 }
 
 }  // namespace suite

@@ -28,11 +28,20 @@ bool TextInput::open(const std::string& name) {
   return true;
 }
 
+void TextInput::openText(std::string_view text) {
+  close();
+  fd_ = kInMemory;
+  text_ = text.data();
+  end_ = text.size();
+  atEnd_ = true;  // nothing more to read: refill ends at once
+}
+
 void TextInput::close() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_ = kClosed;
   failed_ = atEnd_ = false;
   buffer_.reset();
+  text_ = nullptr;
   capacity_ = begin_ = end_ = 0;
 }
 
@@ -50,6 +59,7 @@ bool TextInput::refill() {
     std::unique_ptr<char[]> larger(new char[capacity]);
     if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
+    text_ = buffer_.get();
     capacity_ = capacity;
   }
   for (;;) {
@@ -70,15 +80,15 @@ bool TextInput::refill() {
 }
 
 TextInput::Read TextInput::next(std::string_view& line) {
-  if (fd_ < 0) return Read::failed;
+  if (fd_ == kClosed) return Read::failed;
   size_t searched = begin_;  // no line end before this
   for (;;) {
     const void* lf =
-        searched < end_ ? std::memchr(buffer_.get() + searched, '\n', end_ - searched) : nullptr;
+        searched < end_ ? std::memchr(text_ + searched, '\n', end_ - searched) : nullptr;
     if (lf != nullptr) {
-      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - text_);
       if (at - begin_ > longestLine_) return lineTooLong();
-      line = std::string_view(buffer_.get() + begin_, at - begin_);
+      line = std::string_view(text_ + begin_, at - begin_);
       begin_ = at + 1;
       break;
     }
@@ -87,7 +97,7 @@ TextInput::Read TextInput::next(std::string_view& line) {
     if (!refill()) {
       if (failed_) return Read::failed;
       if (begin_ == end_) return Read::end;
-      line = std::string_view(buffer_.get() + begin_, end_ - begin_);  // a last line without LF
+      line = std::string_view(text_ + begin_, end_ - begin_);  // a last line without LF
       begin_ = end_;
       break;
     }
@@ -100,6 +110,7 @@ TextInput::Read TextInput::next(std::string_view& line) {
 TextInput::Read TextInput::lineTooLong() {
   failed_ = true;
   buffer_.reset();  // the storage of the long line is given back at once
+  text_ = nullptr;
   capacity_ = begin_ = end_ = 0;
   return Read::failed;
 }
@@ -109,6 +120,44 @@ TextInput::Read TextInput::next(std::string& line) {
   const Read r = next(view);
   if (r == Read::line) line.assign(view);
   return r;
+}
+
+WholeFile readWholeFile(const std::string& name, size_t largest) {
+  WholeFile file;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    file.end = WholeFileEnd::cannotOpen;
+    return file;
+  }
+  // A regular file is read into storage of its size (and one byte more, to meet its end); a
+  // FIFO, a pipe or a device grows its storage as it comes, one byte past the largest at most.
+  const size_t limit = largest + 1;
+  size_t capacity = kChunk;
+  if (S_ISREG(info.st_mode) && info.st_size >= 0)
+    capacity = std::min(static_cast<size_t>(info.st_size), largest) + 1;
+  size_t used = 0;
+  for (;;) {
+    if (used == file.text.size()) {
+      if (used == limit) break;
+      file.text.resize(std::min(used == 0 ? capacity : std::max(2 * used, kChunk), limit));
+    }
+    const ssize_t n = ::read(fd, file.text.data() + used, file.text.size() - used);
+    if (n > 0) {
+      used += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      file.end = WholeFileEnd::failed;
+      break;
+    }
+  }
+  ::close(fd);
+  if (file.end == WholeFileEnd::read && used > largest) file.end = WholeFileEnd::tooLarge;
+  if (file.end != WholeFileEnd::read) used = 0;
+  file.text.resize(used);
+  return file;
 }
 
 std::string asRecord(std::string_view line, size_t width) {

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Outcome::usage: FUZZ_CHECK(arguments.size() <= 2); break;
     case Outcome::names:
       FUZZ_CHECK(arguments.size() == 2);
-      FUZZ_CHECK(!a.KT.empty() && !a.KA.empty());
+      FUZZ_CHECK(!a.pdbFile.empty() && !a.seqFile.empty());
       // Both names whole, in either role.
-      FUZZ_CHECK((a.KT == suite::trimmed(arguments[0]) && a.KA == suite::trimmed(arguments[1])) ||
-                 (a.KT == suite::trimmed(arguments[1]) && a.KA == suite::trimmed(arguments[0])));
+      FUZZ_CHECK((a.pdbFile == suite::trimmed(arguments[0]) && a.seqFile == suite::trimmed(arguments[1])) ||
+                 (a.pdbFile == suite::trimmed(arguments[1]) && a.seqFile == suite::trimmed(arguments[0])));
       FUZZ_CHECK(a.echoLine.rfind(" The program run: bourvel", 0) == 0);
       break;
   }

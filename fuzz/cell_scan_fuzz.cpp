@@ -3,6 +3,7 @@
 // centring vectors and the cell matrices. The input is the PDB file.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/cell.hpp"
 #include "foundation/run_steps.hpp"
@@ -10,32 +11,31 @@
 #include "fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static suite::CrystalArray A(suite::kCrystalWordsModel);
+  static suite::ModelRun model;
+  suite::CrystalArray& A = model.A;
   std::fill(A.w.begin(), A.w.end(), 0.0f);  // as at the start of a program
   const fuzz::InputFile file(data, size);
-  suite::CellTrig D;
-  suite::ScaleMatrix PB;
+  model.fileName = file.name();
   std::string printed;
   suite::Printer out(&printed);
-  suite::CellScan scan;
-  const auto end =
-      fuzz::untilRunEnd([&] { scan = suite::scanCellOrEnd(file.name(), A, D, PB, out); });
+  const auto end = fuzz::untilRunEnd([&] { suite::scanCellOrEnd(model, out); });
   if (end) {
     FUZZ_CHECK(*end != suite::kStatusSuccess);
     return 0;
   }
-  FUZZ_CHECK(scan.KR.size() == 80);
+  FUZZ_CHECK(model.text == std::string_view(reinterpret_cast<const char*>(data), size));
+  FUZZ_CHECK(model.symbolText.size() == 80);
   FUZZ_CHECK(printed.rfind(" The space group is ", 0) == 0);
-  if (!scan.cellUsable) return 0;
+  if (!model.cellUsable) return 0;
 
   // A cell that the programs carry on with has a finite metric and scale matrix.
   for (int i = 2; i <= 19; ++i) FUZZ_CHECK(std::isfinite(A(i)));
-  for (int i = 2; i <= 7; ++i) FUZZ_CHECK(std::isfinite(D(i)));
-  for (int i = 1; i <= 12; ++i) FUZZ_CHECK(std::isfinite(PB(i)));
+  for (int i = 2; i <= 7; ++i) FUZZ_CHECK(std::isfinite(model.D(i)));
+  for (int i = 1; i <= 12; ++i) FUZZ_CHECK(std::isfinite(model.PB(i)));
 
-  std::string KR = scan.KR;
+  std::string symbol = model.symbolText;
   int32_t LY = -1, LV = 0, MO = 0;
-  suite::spagnm(KR, LY, LV, A, MO);
+  suite::spagnm(symbol, LY, LV, A, MO);
   suite::Words<12> EP;
   suite::mkcent(A, LY, LV, EP);
   if (LY <= 0) return 0;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lattrin::CommandLine cl;
   const auto end = fuzz::untilRunEnd([&] { cl = lattrin::rdopts(arguments, out); });
   if (end) {
-    // Only an unreadable -c or -d value ends the scan: the read diagnostics.
+    // Only an unreadable -c or -d value, or a -d value not above zero, ends the scan: the read
+    // diagnostics.
     FUZZ_CHECK(*end == static_cast<int>(suite::ReadDiagnostic::badValue) ||
                *end == static_cast<int>(suite::ReadDiagnostic::endOfInput));
     return 0;
@@ -20,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const lattrin::Options& o = cl.options;
   FUZZ_CHECK(o.interfaceFlag == 0 || o.interfaceFlag == 1);
   FUZZ_CHECK(o.LIMOCC == 2 || o.LIMOCC == 5);
-  FUZZ_CHECK(std::isfinite(o.RD));
+  FUZZ_CHECK(std::isfinite(o.RD) && o.RD > 0.0f);
   FUZZ_CHECK(cl.echoLine.rfind(" The program run: lattrin", 0) == 0);
   // The file name is taken whole, and the echo ends with it.
-  if (cl.haveFileName) FUZZ_CHECK(cl.echoLine.ends_with(o.KT));
+  if (cl.haveFileName) FUZZ_CHECK(cl.echoLine.ends_with(cl.pdbFile));
   return 0;
 }

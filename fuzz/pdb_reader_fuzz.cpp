@@ -21,14 +21,18 @@ void checkLoaded(const suite::AtomTable& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static suite::AtomTable atoms(suite::kMaxAtoms);
+  static suite::ModelRun model;
+  suite::AtomTable& atoms = model.atoms;
   static const suite::ElementTable KE = suite::elementTable();
   const fuzz::InputFile file(data, size);
   std::string printed;
   suite::Printer out(&printed);
 
-  suite::ScaleMatrix PB;
-  const auto end = fuzz::untilRunEnd([&] { suite::loadModelOrEnd(file.name(), PB, atoms, out); });
+  // The programs' load works on the file as the cell scan read it.
+  model.fileName = file.name();
+  model.text.assign(reinterpret_cast<const char*>(data), size);
+  model.PB = suite::ScaleMatrix{};
+  const auto end = fuzz::untilRunEnd([&] { suite::loadModelOrEnd(model, out); });
   if (end) FUZZ_CHECK(*end != suite::kStatusSuccess);
   else checkLoaded(atoms);
   const int32_t loaded = end ? -1 : atoms.NA;

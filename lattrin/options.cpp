@@ -1,5 +1,6 @@
 #include "lattrin/options.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "foundation/fixed_text.hpp"
@@ -24,7 +25,7 @@ CommandLine rdopts(const std::vector<std::string>& arguments, suite::Printer& ou
   for (const std::string& argument : arguments) {
     if (argument.empty() || argument[0] != '-') {  // the PDB file name, taken whole
       echo.add(argument);
-      cl.options.KT = std::string(suite::trimmed(argument));
+      cl.pdbFile = std::string(suite::trimmed(argument));
       cl.haveFileName = true;
       break;
     }
@@ -41,6 +42,14 @@ CommandLine rdopts(const std::vector<std::string>& arguments, suite::Printer& ou
     if (optionIs(KR, 'd')) {
       suite::FreeFormatRead read(optionValue(KR));
       if (!read.real(o.RD).ok()) suite::readDiagnostic(read.failure(), "the -d distance");
+      // Zero or a negative value would turn the grid's labelling and search roles around, so
+      // that a chain finds itself: it is no distance, and ends the run like a value that is no
+      // number, before any output file is touched.
+      if (!(o.RD > 0.0f)) {
+        suite::readDiagnostic(suite::ReadDiagnostic::badValue,
+                              "bad value \"" + std::string(suite::trimmed(optionValue(KR))) +
+                                  "\" in item 1 of the -d distance: a distance above zero");
+      }
     }
     if (optionIs(KR, 'm')) o.LIMOCC = 5;
     if (std::string_view("cdivmCDIVM").find(KR[1]) == std::string_view::npos)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cell.hpp"
 #include "foundation/run_frame.hpp"
 #include "foundation/run_steps.hpp"
 #include "foundation/space_group.hpp"
@@ -27,49 +28,47 @@ void readCommandLine(Run& run, int argc, char** argv) {
                      "Optional flags: -d distance value; -i interfaces; -c chains"});
   }
   run.options = cl.options;
+  run.model.fileName = cl.pdbFile;
   run.out.line(cl.echoLine);
 }
 
-void scanCell(Run& run) {
-  const suite::CellScan scan = suite::scanCellOrEnd(run.options.KT, run.A, run.D, run.PB, run.out);
-  run.KZ = scan.KZ;
-  run.KR = scan.KR;
-  run.cellUsable = scan.cellUsable;
-}
+void scanCell(Run& run) { suite::scanCellOrEnd(run.model, run.out); }
 
 void decodeSpaceGroup(Run& run) {
-  run.LY = -1;
-  suite::spagnm(run.KR, run.LY, run.LV, run.A, run.MO);
+  suite::ModelRun& m = run.model;
+  m.LY = -1;
+  suite::spagnm(m.symbolText, m.LY, run.LV, m.A, m.MO);
   suite::Words<12> EP;
-  suite::mkcent(run.A, run.LY, run.LV, EP);
-  if (run.LY <= 0 || !run.cellUsable) suite::badPdbFile();
-  suite::setupf(run.F, run.A);
-  run.group = suite::spaceGroupOf(run.A, run.LY, run.LV, run.MO);
-  run.cell = suite::unitCellOf(run.A);
+  suite::mkcent(m.A, m.LY, run.LV, EP);
+  if (m.LY <= 0 || !m.cellUsable) suite::badPdbFile();
+  suite::setupf(m.F, m.A);
+  run.group = suite::spaceGroupOf(m.A, m.LY, run.LV, m.MO);
+  m.cell = suite::unitCellOf(m.A);
 }
 
 void planGrid(Run& run) {
   const GridPlanResult plan =
-      planContactGrid(run.grid, run.F, run.D, run.group, run.cell, run.out);
+      planContactGrid(run.grid, run.model.F, run.model.D, run.group, run.model.cell, run.out);
   if (plan.ok()) return;
   if (plan.status == GridPlanStatus::outOfMemory) throw std::bad_alloc();  // the memory message
   printGridFailure(plan, run.out);
   suite::endRun(suite::kStatusFailure);
 }
 
-void loadAtoms(Run& run) { suite::loadModelOrEnd(run.options.KT, run.PB, run.atoms, run.out); }
+void loadAtoms(Run& run) { suite::loadModelOrEnd(run.model, run.out); }
 
 void buildMainChain(Run& run) {
-  suite::mainChainOrEnd(run.atoms, run.F, run.cell, run.CV, suite::MainChainForm::compacted, run.out);
+  suite::mainChainOrEnd(run.model, suite::MainChainForm::compacted, run.out);
 }
 
 void findInterfaces(Run& run) {
   const Options& o = run.options;
-  switch (intfac(run.atoms, run.CV, run.group, run.cell, run.F, o.RD, o.LIMOCC, run.KZ,
-                 suite::outputName(o.KT, "sym"), run.out)) {
+  suite::ModelRun& m = run.model;
+  switch (intfac(m.atoms, m.CV, run.group, m.cell, m.F, o.RD, o.LIMOCC, m.crystRecord,
+                 suite::outputName(m.fileName, "sym"), run.out)) {
     case IntfacStatus::done: return;
     case IntfacStatus::symfileNotCreated:
-    case IntfacStatus::symfileNotWritten: suite::wrongCommandLine(o.KT);
+    case IntfacStatus::symfileNotWritten: suite::wrongCommandLine(m.fileName);
     case IntfacStatus::outOfMemory: suite::fatalEnd(kNoMemoryForCopies);
     case IntfacStatus::badSymmetry:
     case IntfacStatus::badModel: break;
@@ -79,15 +78,15 @@ void findInterfaces(Run& run) {
 
 void searchContacts(Run& run) {
   const Options& o = run.options;
+  suite::ModelRun& m = run.model;
   if (o.KC != '+')
-    chncon(run.atoms, o.KC, o.RD, run.grid, run.F, run.group, run.cell, run.out);
+    chncon(m.atoms, o.KC, o.RD, run.grid, m.F, run.group, m.cell, run.out);
   else
-    clashs(run.atoms, o.KC, run.grid, run.F, run.group, run.cell, run.out);
+    clashs(m.atoms, o.KC, run.grid, m.F, run.group, m.cell, run.out);
 }
 
 void writePackfile(Run& run) {
-  suite::writeModel(suite::outputName(run.options.KT, "pack"), run.options.KT, run.KZ, run.F,
-                    run.atoms, std::nullopt);
+  suite::writeModel(suite::outputName(run.model.fileName, "pack"), run.model, std::nullopt);
 }
 
 }  // namespace lattrin

@@ -12,7 +12,7 @@ namespace {
 TEST(BourvelArguments, TheSeqfileIsTheNameEndingInDotSeq) {
   struct Case {
     std::vector<std::string> args;
-    std::string KT, KA, echo;
+    std::string pdbFile, seqFile, echo;
   };
   const Case cases[] = {
       {{"model.pdb", "target.seq"}, "model.pdb", "target.seq",
@@ -34,8 +34,8 @@ TEST(BourvelArguments, TheSeqfileIsTheNameEndingInDotSeq) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const Arguments a = rdargs(c.args);
     EXPECT_EQ(a.outcome, Arguments::Outcome::names);
-    EXPECT_EQ(a.KT, c.KT);
-    EXPECT_EQ(a.KA, c.KA);
+    EXPECT_EQ(a.pdbFile, c.pdbFile);
+    EXPECT_EQ(a.seqFile, c.seqFile);
     EXPECT_EQ(a.echoLine, c.echo);
   }
 }
@@ -66,8 +66,8 @@ TEST(BourvelArguments, NamesAreTakenWhole) {
   const Arguments a = rdargs({model, seqfile});
   EXPECT_EQ(a.outcome, Arguments::Outcome::names);
   // The seqfile keeps its ".seq" past column 80, so the names keep their roles.
-  EXPECT_EQ(a.KT, model);
-  EXPECT_EQ(a.KA, seqfile);
+  EXPECT_EQ(a.pdbFile, model);
+  EXPECT_EQ(a.seqFile, seqfile);
   EXPECT_EQ(a.echoLine, " The program run: bourvel  " + model + " " + seqfile);
 }
 

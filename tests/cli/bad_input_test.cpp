@@ -410,12 +410,6 @@ std::vector<Case> lattrinCases() {
           .damaged([](Inputs& in) { renameInput(in, kModel, "my model.pdb"); })
           .namesDiffer()
           .writes("my modelpack.pdb"),
-      // A negative distance: the clash search takes none, the interface search its default.
-      Case("NegativeDistance").runs({"-d-5", kModel}).sameAsRun({kModel}),
-      Case("NegativeDistanceInterfaces")
-          .runs({"-i", "-d-5", kModel})
-          .sameAsRun({"-i", kModel})
-          .writes("modelsym.pdb"),
       // A coordinate of 1e12 Å: the run goes on; the record shows the field too narrow.
       Case("CoordinateOf1e12")
           .damaged(model(pdbFarCoordinate))
@@ -452,6 +446,25 @@ std::vector<Case> lattrinCases() {
   addEveryUnreadable(cases, "UnreadableFile", [](Case c, Input::Kind kind) {
     return c.damaged(modelIs(kind)).fails(1, wrongCommandLine(kModel)).planted();
   });
+  // A contact distance that is not above zero is no distance (it would turn the grid's
+  // labelling and search roles around): the read diagnostic in every mode, no output touched.
+  const std::pair<const char*, const char*> notAboveZero[] = {
+      {"Minus5", "-d-5"}, {"Zero", "-d0"}, {"Minus0point3", "-d-0.3"},
+      {"NegativeZero", "-d-0.0"}, {"Minus1e20", "-d-1e20"}};
+  for (const auto& [words, distance] : notAboveZero) {
+    const std::string name = std::string("DistanceOf") + words;
+    cases.push_back(
+        Case(name + "Clashes").runs({distance, kModel}).fails(2, "Read error 2: ").planted());
+    cases.push_back(Case(name + "ChainContacts")
+                        .runs({"-cD", distance, kModel})
+                        .fails(2, "Read error 2: ")
+                        .planted());
+    cases.push_back(Case(name + "Interfaces")
+                        .runs({"-i", distance, kModel})
+                        .writes("modelsym.pdb")
+                        .fails(2, "Read error 2: ")
+                        .planted());
+  }
   return cases;
 }
 

@@ -128,7 +128,7 @@ std::map<std::string, std::string> closeNeighbours(const std::string& out) {
 }
 
 TEST(LattrinChainContacts, ADistanceWhoseSquareOverflowsStopsAfterTheHeader) {
-  for (const std::string distance : {"-d1e20", "-d-1e20", "-d3e38"}) {
+  for (const std::string distance : {"-d1e20", "-d3e38"}) {
     SCOPED_TRACE(distance);
     ScratchFolder f;
     f.copyIn(kData + "/pdb/1tii.pdb", "1tii.pdb");

@@ -213,35 +213,42 @@ TEST(AddressSpaceLimit, ARunThatFitsOnOneThreadFitsOnEight) {
   }
 }
 
-// An endless input (/dev/zero under the input's name) is read up to the longest line and
-// then ends as a file that cannot be read.
+// An endless input under the input's name is read up to its bound and then ends as a file that
+// cannot be read: /dev/zero, one endless line, up to the longest line; /dev/urandom, endless
+// short lines, up to the largest model read whole.
 TEST(EndlessInput, EndsAsAFileThatCannotBeRead) {
   struct Case {
     std::string what;
     std::string program;
     std::vector<std::string> args;
     DataFiles inputs;
-    std::string endless;  // the input that is /dev/zero
+    std::string endless;  // the input that is endless
+    std::string source;   // the device behind it
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"lattrin model", LATTRIN_PATH, {"zero.pdb"}, {}, "zero.pdb",
+      {"lattrin model", LATTRIN_PATH, {"zero.pdb"}, {}, "zero.pdb", "/dev/zero",
        "\n ** Wrong command line zero.pdb - check file protections **\n\n"},
+      {"lattrin model of short lines", LATTRIN_PATH, {"random.pdb"}, {}, "random.pdb",
+       "/dev/urandom", "\n ** Wrong command line random.pdb - check file protections **\n\n"},
+      {"bourvel model of short lines", BOURVEL_PATH, {"random.pdb", "model.seq"},
+       {{"bourvel/1tii_d30.seq", "model.seq"}}, "random.pdb", "/dev/urandom",
+       "\n ** Wrong command line random.pdb - check file protections **\n\n"},
       {"bourvel sequence", BOURVEL_PATH, {"model.pdb", "zero.seq"},
-       {{"bourvel/1tii_d30.pdb", "model.pdb"}}, "zero.seq",
+       {{"bourvel/1tii_d30.pdb", "model.pdb"}}, "zero.seq", "/dev/zero",
        "\n ** Wrong command line model.pdb - check file protections **\n\n"},
       {"mirtane listfile", MIRTANE_PATH, {"fam"}, {{"mirtane/p1/fam.pda", "fam.pda"}}, "fam.ls",
-       "\n ** Cannot read file fam.ls **\n\n"},
+       "/dev/zero", "\n ** Cannot read file fam.ls **\n\n"},
       {"mirtane phase file", MIRTANE_PATH, {"fam"},
        {{"mirtane/p1/fam.pda", "fam.pda"}, {"mirtane/p1/fam_01.phs", "fam_01.phs"}}, "zero.phs",
-       "\n ** Cannot read file zero.phs **\n\n"},
+       "/dev/zero", "\n ** Cannot read file zero.phs **\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder f;
     copyInputs(f, c.inputs);
     if (c.endless == "zero.phs") f.write("fam.ls", "fam_01.phs\nzero.phs\n");
-    fs::create_symlink("/dev/zero", f / c.endless);
+    fs::create_symlink(c.source, f / c.endless);
     const ProgramResult r = runProgram(c.program, c.args, f.path());
     EXPECT_FALSE(r.signalled);
     EXPECT_EQ(r.status, 1);

@@ -57,8 +57,8 @@ TEST(Rdcell, CompleteScaleRowsAreTakenAndTheMetricComesFromTheCell) {
   EXPECT_FLOAT_EQ(s.A(8), 100.0f);
   EXPECT_FLOAT_EQ(s.A(10), 900.0f);
   EXPECT_FLOAT_EQ(s.A(14), 0.01f);
-  EXPECT_EQ(s.scan.KZ, padded(kCryst1, 80));
-  EXPECT_EQ(s.scan.KR, padded("P 21 21 21    4", 80));
+  EXPECT_EQ(s.scan.crystRecord, padded(kCryst1, 80));
+  EXPECT_EQ(s.scan.symbolText, padded("P 21 21 21    4", 80));
   EXPECT_EQ(s.printed, " The space group is " + padded("P 21 21 21    4", 80) + "\n");
 }
 
@@ -87,19 +87,19 @@ TEST(Rdcell, TheLastCryst1TakenWinsAndOneBetweenScaleRowsIsPassedOver) {
   EXPECT_FLOAT_EQ(two.A(2), 40.0f);
   EXPECT_FLOAT_EQ(two.A(8), 1600.0f);
   EXPECT_FLOAT_EQ(two.PB(1), 1.0f / 40.0f);
-  EXPECT_EQ(two.scan.KR.substr(0, 4), "P 1 ");
+  EXPECT_EQ(two.scan.symbolText.substr(0, 4), "P 1 ");
 
   const Scanned passed = scanText(lines({kCryst1, kScale1, between, kScale2, kScale3}));
   EXPECT_FLOAT_EQ(passed.A(2), 10.0f);
-  EXPECT_EQ(passed.scan.KR.substr(0, 10), "P 21 21 21");
+  EXPECT_EQ(passed.scan.symbolText.substr(0, 10), "P 21 21 21");
   EXPECT_FLOAT_EQ(passed.PB(11), 0.033333f);
 }
 
 TEST(Rdcell, Cryst1IsCleanedButScaleLinesAreNot) {
   const Scanned s = scanText(lines({"cryst1\t  10.000   20.000   30.000  90.00  90.00  90.00 p 1"}));
   EXPECT_TRUE(s.scan.cellUsable);
-  EXPECT_EQ(s.scan.KZ.substr(0, 8), "CRYST1  ");
-  EXPECT_EQ(s.scan.KR.substr(0, 3), "P 1");
+  EXPECT_EQ(s.scan.crystRecord.substr(0, 8), "CRYST1  ");
+  EXPECT_EQ(s.scan.symbolText.substr(0, 3), "P 1");
 }
 
 TEST(Rdcell, ABadScaleRowNumberEndsTheScanWithoutAMetric) {

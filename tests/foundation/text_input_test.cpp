@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -20,12 +28,21 @@ protected:
   testing_support::ScratchFolder folder_;
 };
 
-// Every line of the file, read as copies or as views; the last read's outcome in `last`.
+// Every line of the file, read as copies or as views, from the file or from the file read
+// whole into memory; the last read's outcome in `last`.
 template <typename Line>
-std::vector<std::string> readAll(const std::string& name, TextInput::Read& last) {
+std::vector<std::string> readAll(const std::string& name, TextInput::Read& last,
+                                 bool readWhole = false) {
   TextInput in;
   std::vector<std::string> lines;
-  if (!in.open(name)) {
+  const WholeFile whole = readWhole ? readWholeFile(name) : WholeFile{};
+  if (readWhole) {
+    if (whole.end != WholeFileEnd::read) {
+      last = TextInput::Read::failed;
+      return lines;
+    }
+    in.openText(whole.text);
+  } else if (!in.open(name)) {
     last = TextInput::Read::failed;
     return lines;
   }
@@ -33,6 +50,43 @@ std::vector<std::string> readAll(const std::string& name, TextInput::Read& last)
   while ((last = in.next(line)) == TextInput::Read::line) lines.emplace_back(line);
   return lines;
 }
+
+// Feeds a pipe from a thread of its own: `text`, then the end of the file, or (endless) the
+// text again and again until no reader is left.
+class PipeFeeder {
+public:
+  PipeFeeder(std::string text, bool endless) : text_(std::move(text)), endless_(endless) {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    thread_ = std::thread([this] { feed(); });
+  }
+  ~PipeFeeder() {
+    if (fds_[0] >= 0) ::close(fds_[0]);  // an endless feeder meets no reader and stops
+    thread_.join();
+  }
+  // The pipe by name, as a shell passes one: /dev/fd/N.
+  std::string name() const { return "/dev/fd/" + std::to_string(fds_[0]); }
+
+private:
+  void feed() {
+    sigset_t pipeSignal;  // a write without a reader fails with EPIPE on this thread
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    do {
+      for (size_t at = 0; at < text_.size();) {
+        const ssize_t n = ::write(fds_[1], text_.data() + at, text_.size() - at);
+        if (n > 0) at += static_cast<size_t>(n);
+        else if (!(n < 0 && errno == EINTR)) endless_ = false, at = text_.size();
+      }
+    } while (endless_);
+    ::close(fds_[1]);
+  }
+
+  std::string text_;
+  bool endless_;
+  int fds_[2];
+  std::thread thread_;
+};
 
 TEST_F(TextFiles, LinesWithoutTheirLineEnds) {
   struct Case {
@@ -57,6 +111,8 @@ TEST_F(TextFiles, LinesWithoutTheirLineEnds) {
     EXPECT_EQ(last, TextInput::Read::end);
     EXPECT_EQ(readAll<std::string_view>(file, last), c.lines);
     EXPECT_EQ(last, TextInput::Read::end);
+    EXPECT_EQ(readAll<std::string_view>(file, last, true), c.lines);
+    EXPECT_EQ(last, TextInput::Read::end);
   }
 }
 
@@ -79,6 +135,8 @@ TEST_F(TextFiles, LongFilesAndLongLinesComeBackWhole) {
   EXPECT_EQ(readAll<std::string_view>(file, last), lines);
   EXPECT_EQ(last, TextInput::Read::end);
   EXPECT_EQ(readAll<std::string>(file, last), lines);
+  EXPECT_EQ(readAll<std::string>(file, last, true), lines);
+  EXPECT_EQ(last, TextInput::Read::end);
 }
 
 // A line up to the longest line comes back whole; one character more, with or without its
@@ -102,19 +160,68 @@ TEST_F(TextFiles, ALineBeyondTheLongestIsAReadFailure) {
        std::vector<std::string>(300000, ""), TextInput::Read::failed},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string file = write("bound.txt", c.content);
-    TextInput in(kLongest);
-    ASSERT_TRUE(in.open(file));
-    std::vector<std::string> lines;
-    std::string_view line;
-    TextInput::Read last{};
-    while ((last = in.next(line)) == TextInput::Read::line) lines.emplace_back(line);
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(last, c.outcome);
-    EXPECT_EQ(in.failed(), c.outcome == TextInput::Read::failed);
-    EXPECT_EQ(in.next(line), c.outcome);
+    for (const bool inMemory : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (inMemory ? ", in memory" : ", from the file"));
+      const std::string file = write("bound.txt", c.content);
+      TextInput in(kLongest);
+      if (inMemory) in.openText(c.content);
+      else ASSERT_TRUE(in.open(file));
+      std::vector<std::string> lines;
+      std::string_view line;
+      TextInput::Read last{};
+      while ((last = in.next(line)) == TextInput::Read::line) lines.emplace_back(line);
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(last, c.outcome);
+      EXPECT_EQ(in.failed(), c.outcome == TextInput::Read::failed);
+      EXPECT_EQ(in.next(line), c.outcome);
+    }
   }
+}
+
+// A file is read whole up to the largest size, a regular file or a pipe given by name alike;
+// one byte more is too large and comes back empty, and an endless pipe stops there.
+TEST_F(TextFiles, AWholeFileIsReadUpToTheLargest) {
+  constexpr size_t kLargest = 300000;  // several reads of a pipe
+  std::string largest;
+  for (size_t i = 0; largest.size() < kLargest; ++i) largest += "ATOM " + std::to_string(i) + "\n";
+  largest.resize(kLargest);
+  const std::string beyond = largest + "x";
+  struct Case {
+    const char* what;
+    std::string content;
+    bool pipe;
+    bool endless;
+    WholeFileEnd end;
+  };
+  const Case cases[] = {
+      {"an empty file", "", false, false, WholeFileEnd::read},
+      {"a file of the largest size", largest, false, false, WholeFileEnd::read},
+      {"a file one byte larger", beyond, false, false, WholeFileEnd::tooLarge},
+      {"a pipe of the largest size", largest, true, false, WholeFileEnd::read},
+      {"a pipe one byte larger", beyond, true, false, WholeFileEnd::tooLarge},
+      {"an endless pipe of short lines", "ATOM\n", true, true, WholeFileEnd::tooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WholeFile whole;
+    if (c.pipe) {
+      PipeFeeder feeder(c.content, c.endless);
+      whole = readWholeFile(feeder.name(), kLargest);
+    } else {
+      whole = readWholeFile(write("whole.txt", c.content), kLargest);
+    }
+    EXPECT_EQ(whole.end, c.end);
+    EXPECT_TRUE(whole.text == (c.end == WholeFileEnd::read ? c.content : ""));
+  }
+}
+
+TEST_F(TextFiles, AWholeFileThatCannotBeOpenedOrRead) {
+  EXPECT_EQ(readWholeFile((folder_ / "missing.txt").string()).end, WholeFileEnd::cannotOpen);
+  EXPECT_EQ(readWholeFile(folder_.path().string()).end, WholeFileEnd::cannotOpen);
+  // Opens, but no read of it succeeds (the start of the address space is not mapped).
+  const WholeFile memory = readWholeFile("/proc/self/mem");
+  EXPECT_EQ(memory.end, WholeFileEnd::failed);
+  EXPECT_EQ(memory.text, "");
 }
 
 TEST_F(TextFiles, WhatDoesNotOpen) {

@@ -144,7 +144,7 @@ inline void setUpCrystal(Crystal& x, const std::string& symbol, const Cell& cell
   const suite::CellScan scan = suite::rdcell(path.string(), x.A, x.D, x.PB, out);
   std::filesystem::remove(path);
   ASSERT_TRUE(scan.cellUsable) << symbol;
-  std::string KR = scan.KR;
+  std::string KR = scan.symbolText;
   int32_t MO = 0;
   x.LY = -1;
   suite::spagnm(KR, x.LY, x.LV, x.A, MO);
