@@ -25,6 +25,7 @@ echo "   to the cluster after its origin shift; the random sets stay out of the 
 ../../build/mirtane tii | sed -n '/phase files found/,$p'
 echo "== mirtane tii -o (the same, origin shifts from FFT phase-difference maps; first cycle)"
 ../../build/mirtane tii -o | sed -n '/Cluster analysis cycle   1/,/Cluster analysis cycle   2/p' | head -8
-echo "== mirtane tii -f (every set against the true phases in tii.fcf: wMPD is its phase error)"
+echo "== mirtane tii -f (the sets against the true phases in tii.fcf, wMPD being each one's phase"
+echo "   error; the table lists the first set and those within the tolerance -t, default 75)"
 ../../build/mirtane tii -f | sed -n '/reflections read/p;/Cluster analysis/,$p'
 echo "== written: $(ls *.phi | tr '\n' ' ')"
