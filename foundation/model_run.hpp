@@ -8,6 +8,7 @@
 
 #include "foundation/atom_table.hpp"
 #include "foundation/crystal.hpp"
+#include "foundation/text_input.hpp"
 #include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
@@ -17,7 +18,7 @@ struct ModelRun {
   std::string fileName;  // the PDB file name as given, trailing blanks dropped
   // The whole PDB file, read once by the cell scan: the scan and the coordinate reader both
   // work on this one reading, so a FIFO or a pipe given by name reads like a file.
-  std::string text;
+  WholeFile text;
   CrystalArray A{kCrystalWordsModel};
   CellMatrices F;
   CellTrig D;

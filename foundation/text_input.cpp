@@ -133,17 +133,23 @@ WholeFile readWholeFile(const std::string& name, size_t largest) {
   }
   // A regular file is read into storage of its size (and one byte more, to meet its end); a
   // FIFO, a pipe or a device grows its storage as it comes, one byte past the largest at most.
+  // The storage is not cleared: only bytes read are used.
   const size_t limit = largest + 1;
-  size_t capacity = kChunk;
+  size_t capacity = std::min(kChunk, limit);
   if (S_ISREG(info.st_mode) && info.st_size >= 0)
     capacity = std::min(static_cast<size_t>(info.st_size), largest) + 1;
+  file.bytes = std::make_unique_for_overwrite<char[]>(capacity);
   size_t used = 0;
   for (;;) {
-    if (used == file.text.size()) {
-      if (used == limit) break;
-      file.text.resize(std::min(used == 0 ? capacity : std::max(2 * used, kChunk), limit));
+    if (used == capacity) {
+      if (capacity == limit) break;
+      const size_t larger = std::min(std::max(2 * capacity, kChunk), limit);
+      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), file.bytes.get(), used);
+      file.bytes = std::move(grown);
+      capacity = larger;
     }
-    const ssize_t n = ::read(fd, file.text.data() + used, file.text.size() - used);
+    const ssize_t n = ::read(fd, file.bytes.get() + used, capacity - used);
     if (n > 0) {
       used += static_cast<size_t>(n);
     } else if (n == 0) {
@@ -155,8 +161,11 @@ WholeFile readWholeFile(const std::string& name, size_t largest) {
   }
   ::close(fd);
   if (file.end == WholeFileEnd::read && used > largest) file.end = WholeFileEnd::tooLarge;
-  if (file.end != WholeFileEnd::read) used = 0;
-  file.text.resize(used);
+  if (file.end == WholeFileEnd::read) {
+    file.size = used;
+  } else {
+    file.bytes.reset();
+  }
   return file;
 }
 

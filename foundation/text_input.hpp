@@ -75,7 +75,9 @@ enum class WholeFileEnd {
 
 struct WholeFile {
   WholeFileEnd end = WholeFileEnd::read;
-  std::string text;  // the file's bytes as read (empty unless read)
+  std::unique_ptr<char[]> bytes;  // the file's bytes as read (none unless read)
+  size_t size = 0;
+  std::string_view text() const { return {bytes.get(), size}; }
 };
 
 // Reads the file `name` once from its start to its end: a regular file, a FIFO or a pipe given

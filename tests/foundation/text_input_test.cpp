@@ -41,7 +41,7 @@ std::vector<std::string> readAll(const std::string& name, TextInput::Read& last,
       last = TextInput::Read::failed;
       return lines;
     }
-    in.openText(whole.text);
+    in.openText(whole.text());
   } else if (!in.open(name)) {
     last = TextInput::Read::failed;
     return lines;
@@ -211,7 +211,7 @@ TEST_F(TextFiles, AWholeFileIsReadUpToTheLargest) {
       whole = readWholeFile(write("whole.txt", c.content), kLargest);
     }
     EXPECT_EQ(whole.end, c.end);
-    EXPECT_TRUE(whole.text == (c.end == WholeFileEnd::read ? c.content : ""));
+    EXPECT_TRUE(whole.text() == (c.end == WholeFileEnd::read ? c.content : ""));
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(TextFiles, AWholeFileThatCannotBeOpenedOrRead) {
   // Opens, but no read of it succeeds (the start of the address space is not mapped).
   const WholeFile memory = readWholeFile("/proc/self/mem");
   EXPECT_EQ(memory.end, WholeFileEnd::failed);
-  EXPECT_EQ(memory.text, "");
+  EXPECT_EQ(memory.text(), "");
 }
 
 TEST_F(TextFiles, WhatDoesNotOpen) {
