@@ -23,7 +23,9 @@ Arguments rdargs(const std::vector<std::string>& arguments) {
     a.outcome = Arguments::Outcome::usage;
     return a;
   }
-  if (!(a.seqFile.size() >= 4 && a.seqFile.compare(a.seqFile.size() - 4, 4, ".seq") == 0)) std::swap(a.pdbFile, a.seqFile);
+  const std::string& second = a.seqFile;
+  if (!(second.size() >= 4 && second.compare(second.size() - 4, 4, ".seq") == 0))
+    std::swap(a.pdbFile, a.seqFile);
   a.outcome = Arguments::Outcome::names;
   a.echoLine = echo.line("bourvel");
   return a;

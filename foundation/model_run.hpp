@@ -18,7 +18,7 @@ struct ModelRun {
   std::string fileName;  // the PDB file name as given, trailing blanks dropped
   // The whole PDB file, read once by the cell scan: the scan and the coordinate reader both
   // work on this one reading, so a FIFO or a pipe given by name reads like a file.
-  WholeFile text;
+  WholeFile contents;
   CrystalArray A{kCrystalWordsModel};
   CellMatrices F;
   CellTrig D;

@@ -40,11 +40,11 @@ struct PdbLoad {
 };
 
 // pdbinp: loads the ATOM and HETATM records of the file fileName (trailing blanks dropped) up
-// to its first END record into entries t.NV+1 .. t.NA, with PB from its SCALE1-3 records or built from
-// its CRYST1 cell, and turns the new atoms into cell fractions. JD on entry selects the mode:
-// 0 loads as both programs do (NCS groups from REMARK 299, alternate location blank or A);
-// any other value gives blank chains automatic letters; above 0 also keeps every alternate
-// location and writes the atom label KO. On return JD is the number of NCS groups begun.
+// to its first END record into entries t.NV+1 .. t.NA, with PB from its SCALE1-3 records or
+// built from its CRYST1 cell, and turns the new atoms into cell fractions. JD on entry selects
+// the mode: 0 loads as both programs do (NCS groups from REMARK 299, alternate location blank
+// or A); any other value gives blank chains automatic letters; above 0 also keeps every
+// alternate location and writes the atom label KO. On return JD is the number of NCS groups begun.
 // At most min(MAXAT, t.capacity()) entries are used.
 PdbLoad pdbinp(const std::string& fileName, const ElementTable& KE, int32_t MAXAT,
                ScaleMatrix& PB, AtomTable& t, int32_t& JD, PdbReaderState& state, Printer& out);

@@ -16,10 +16,10 @@ constexpr char kTooManyResidues[] =
 }  // namespace
 
 void scanCellOrEnd(ModelRun& model, Printer& out) {
-  model.text = readWholeFile(model.fileName);
-  if (model.text.end != WholeFileEnd::read) wrongCommandLine(model.fileName);
+  model.contents = readWholeFile(model.fileName);
+  if (model.contents.end != WholeFileEnd::read) wrongCommandLine(model.fileName);
   TextInput lines;
-  lines.openText(model.text.text());
+  lines.openText(model.contents.text());
   const CellScan scan = rdcell(lines, model.A, model.D, model.PB, out);
   switch (scan.end) {
     case CellScanEnd::cannotOpen:
@@ -39,7 +39,7 @@ void loadModelOrEnd(ModelRun& model, Printer& out) {
   int32_t JD = 0;
   model.atoms.NV = 0;
   TextInput lines;
-  lines.openText(model.text.text());
+  lines.openText(model.contents.text());
   const PdbLoad load =
       pdbinp(lines, model.fileName, KE, kMaxAtoms, model.PB, model.atoms, JD, reader, out);
   switch (load.end) {
@@ -52,7 +52,7 @@ void loadModelOrEnd(ModelRun& model, Printer& out) {
                                                    std::to_string(load.badItem) +
                                                    " of the cell of the CRYST1 record");
   }
-  model.text = WholeFile{};  // every later step works on the atoms
+  model.contents = WholeFile{};  // every later step works on the atoms
 }
 
 void mainChainOrEnd(ModelRun& model, MainChainForm form, Printer& out) {

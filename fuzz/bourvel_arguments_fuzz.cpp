@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(arguments.size() == 2);
       FUZZ_CHECK(!a.pdbFile.empty() && !a.seqFile.empty());
       // Both names whole, in either role.
-      FUZZ_CHECK((a.pdbFile == suite::trimmed(arguments[0]) && a.seqFile == suite::trimmed(arguments[1])) ||
-                 (a.pdbFile == suite::trimmed(arguments[1]) && a.seqFile == suite::trimmed(arguments[0])));
+      FUZZ_CHECK((a.pdbFile == suite::trimmed(arguments[0]) &&
+                  a.seqFile == suite::trimmed(arguments[1])) ||
+                 (a.pdbFile == suite::trimmed(arguments[1]) &&
+                  a.seqFile == suite::trimmed(arguments[0])));
       FUZZ_CHECK(a.echoLine.rfind(" The program run: bourvel", 0) == 0);
       break;
   }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(*end != suite::kStatusSuccess);
     return 0;
   }
-  FUZZ_CHECK(model.text.text() == std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(model.contents.text() == input);  // the file as the scan read it
   FUZZ_CHECK(model.symbolText.size() == 80);
   FUZZ_CHECK(printed.rfind(" The space group is ", 0) == 0);
   if (!model.cellUsable) return 0;

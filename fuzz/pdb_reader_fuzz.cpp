@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The programs' load works on the file as the cell scan read it.
   model.fileName = file.name();
-  model.text = suite::readWholeFile(file.name());
+  model.contents = suite::readWholeFile(file.name());
   model.PB = suite::ScaleMatrix{};
   const auto end = fuzz::untilRunEnd([&] { suite::loadModelOrEnd(model, out); });
   if (end) FUZZ_CHECK(*end != suite::kStatusSuccess);
