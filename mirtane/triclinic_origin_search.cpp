@@ -44,13 +44,14 @@ struct Terms {
   void reserve(size_t n) {
     for (auto* v : {&h, &k, &l, &c999, &c9995, &f, &fh, &fk, &fl, &diff, &e2}) v->reserve(n);
   }
-  void add(int32_t hi, int32_t ki, int32_t li, float PT, float PA, float FA, float e) {
-    const float d = (PT - PA) * suite::kDegToCycles;
+  void add(int32_t hi, int32_t ki, int32_t li, float referencePhase, float setPhase, float weight,
+           float e) {
+    const float d = (referencePhase - setPhase) * suite::kDegToCycles;
     h.push_back(static_cast<float>(hi)), k.push_back(static_cast<float>(ki));
     l.push_back(static_cast<float>(li)), c999.push_back(999.0f + d), c9995.push_back(999.5f + d);
-    f.push_back(FA), fh.push_back(FA * static_cast<float>(hi));
-    fk.push_back(FA * static_cast<float>(ki)), fl.push_back(FA * static_cast<float>(li));
-    diff.push_back(PT - PA), e2.push_back(e);
+    f.push_back(weight), fh.push_back(weight * static_cast<float>(hi));
+    fk.push_back(weight * static_cast<float>(ki)), fl.push_back(weight * static_cast<float>(li));
+    diff.push_back(referencePhase - setPhase), e2.push_back(e);
   }
 };
 
