@@ -17,10 +17,10 @@ suite::SpaceGroup decoded(const char* symbol, float gamma) {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   A(6) = 90.0f;
   A(7) = gamma;
-  std::string KR = symbol;
-  KR.resize(suite::kSymbolFieldWidth, ' ');
+  std::string symbolField = symbol;
+  symbolField.resize(suite::kSymbolFieldWidth, ' ');
   int32_t LY = -1, MO = 0;
-  suite::spagnm(KR, LY, 0, A, MO);
+  suite::spagnm(symbolField, LY, 0, A, MO);
   return suite::spaceGroupOf(A, LY, 0, MO);
 }
 

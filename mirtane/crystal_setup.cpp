@@ -123,12 +123,12 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
   suite::FreeFormatRead cell(std::string_view(record).substr(6));
   for (int32_t i = 2; i <= 7; ++i) cell.real(A(i));
   if (!cell.ok()) suite::readDiagnostic(cell.failure(), "the cell of the CRYST1 record");
-  std::string KK = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
+  std::string symbol = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
   if (!cellMetric(A)) suite::badPdbFile();
   pdafile.close();
   LY = -1;
   int32_t LV = 0;
-  suite::spagnm(KK, LY, LV, A, MO);
+  suite::spagnm(symbol, LY, LV, A, MO);
   out.line(suite::FreeLine().text(" spacegroup code ").integer(MO));
   if (LY < 1) suite::badPdbFile();
 }

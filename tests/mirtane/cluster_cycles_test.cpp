@@ -58,10 +58,10 @@ RunStart runWith(int32_t seedPosition, int32_t cycles) {
 // merit 0.5, phases 0.
 void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
   run.haveListfile = true;
-  std::string KR = suite::padded("P 21 21 21", 80);
+  std::string symbolField = suite::padded("P 21 21 21", 80);
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1, MO = 0;
-  suite::spagnm(KR, LY, 0, A, MO);
+  suite::spagnm(symbolField, LY, 0, A, MO);
   run.group = suite::spaceGroupOf(A, LY, 0, MO);
   run.NF = NF;
   run.phaseSets = PhaseSets(NF);
