@@ -159,10 +159,10 @@ int main(int argc, char** argv) {
   A(3) = 42.0f;
   A(4) = 89.0f;
   A(5) = A(6) = A(7) = 90.0f;
-  std::string KR = "P 1";
-  KR.resize(80, ' ');
+  std::string symbolField = "P 1";
+  symbolField.resize(80, ' ');
   int32_t LY = -1, MO = -1;
-  suite::spagnm(KR, LY, 0, A, MO);
+  suite::spagnm(symbolField, LY, 0, A, MO);
   const suite::SpaceGroup group = suite::spaceGroupOf(A, LY, 0, MO);
 
   std::printf("median of %d runs\n", runs);

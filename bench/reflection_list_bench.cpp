@@ -17,10 +17,10 @@ suite::SpaceGroup decoded(const char* symbol, float gamma) {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   A(6) = 90.0f;
   A(7) = gamma;
-  std::string KR = symbol;
-  KR.resize(suite::kSymbolFieldWidth, ' ');
+  std::string symbolField = symbol;
+  symbolField.resize(suite::kSymbolFieldWidth, ' ');
   int32_t LY = -1, MO = 0;
-  suite::spagnm(KR, LY, 0, A, MO);
+  suite::spagnm(symbolField, LY, 0, A, MO);
   return suite::spaceGroupOf(A, LY, 0, MO);
 }
 
@@ -32,12 +32,12 @@ mirtane::SetList randomSet(int32_t n, int spread, unsigned seed) {
   mirtane::SetList s;
   s.resize(n);
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    s.JH[i] = index(rng);
-    s.JK[i] = index(rng);
-    s.JL[i] = index(rng);
-    s.FA[i] = 100.0f;
-    s.WA[i] = 0.5f;
-    s.PA[i] = phase(rng);
+    s.h[i] = index(rng);
+    s.k[i] = index(rng);
+    s.l[i] = index(rng);
+    s.amplitude[i] = 100.0f;
+    s.figureOfMerit[i] = 0.5f;
+    s.phase[i] = phase(rng);
   }
   return s;
 }
@@ -82,8 +82,8 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, group, list.JH, list.JK, list.JL, list.FA, list.WA,
-                              list.PA, sortWork);
+        mirtane::canonicalise(list.NCUR, group, list.h, list.k, list.l, list.amplitude,
+                              list.figureOfMerit, list.phase, sortWork);
         total += seconds(start);
       }
       return total;
@@ -94,7 +94,7 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::stanin(list.NCUR, group, list.JH, list.JK, list.JL, list.PA);
+        mirtane::stanin(list.NCUR, group, list.h, list.k, list.l, list.phase);
         total += seconds(start);
       }
       return total;
@@ -105,8 +105,8 @@ int main() {
       for (const auto& s : sets) {
         list = s;
         const double start = cpuNow();
-        mirtane::canonicalise(list.NCUR, group, list.JH, list.JK, list.JL, list.FA, list.WA,
-                              list.PA);
+        mirtane::canonicalise(list.NCUR, group, list.h, list.k, list.l, list.amplitude,
+                              list.figureOfMerit, list.phase);
         total += seconds(start);
       }
       return total;
@@ -119,7 +119,7 @@ int main() {
   const double tStanin = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::stanin(s.NCUR, group, s.JH, s.JK, s.JL, s.PA);
+    mirtane::stanin(s.NCUR, group, s.h, s.k, s.l, s.phase);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 stanin, F 4 3 2", tStanin);
@@ -127,14 +127,15 @@ int main() {
   const double tSort = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::sxis(s.NCUR, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, bigWork);
+    mirtane::sxis(s.NCUR, s.h, s.k, s.l, s.amplitude, s.figureOfMerit, s.phase, bigWork);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 sxis, one pass", tSort);
   const double tAll = median(3, [&] {
     mirtane::SetList s = big;
     const double start = cpuNow();
-    mirtane::canonicalise(s.NCUR, group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, bigWork);
+    mirtane::canonicalise(s.NCUR, group, s.h, s.k, s.l, s.amplitude, s.figureOfMerit, s.phase,
+                          bigWork);
     return seconds(start);
   });
   std::printf("%-44s %10.4f\n", "1,000,000 canonicalised, F 4 3 2", tAll);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   mirtane::RunStart start;
   start.settings.stem = folder.path() + "/name";
-  start.settings.compareMode = true;
+  start.settings.compareWithFcf = true;
   start.settings.resolution = 1.0f;
   start.settings.largestS2 = 0.25f;
   mirtane::Run run(start);
@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.out = suite::Printer(&printed);
   run.group = c.group;
   run.cell = c.cell;
-  run.compareMode = true;
   const auto end = fuzz::untilRunEnd([&] { mirtane::rdfcf(run); });
   if (end) {
     FUZZ_CHECK(*end == suite::kStatusFailure);
@@ -29,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const mirtane::ReferenceList& r = run.ref;
   FUZZ_CHECK(r.NREF >= 1 && r.NREF <= mirtane::LD);
-  FUZZ_CHECK(r.IH.size() == static_cast<size_t>(r.NREF) && r.VB.size() == r.IH.size());
-  for (const float F : r.FT) FUZZ_CHECK(std::isfinite(F) && F >= 0.0f);
-  for (size_t i = 1; i < r.IH.size(); ++i) {
-    const bool ordered = r.IL[i - 1] != r.IL[i]   ? r.IL[i - 1] < r.IL[i]
-                         : r.IK[i - 1] != r.IK[i] ? r.IK[i - 1] < r.IK[i]
-                                                  : r.IH[i - 1] <= r.IH[i];
+  FUZZ_CHECK(r.h.size() == static_cast<size_t>(r.NREF) && r.normalisedE.size() == r.h.size());
+  for (const float F : r.amplitude) FUZZ_CHECK(std::isfinite(F) && F >= 0.0f);
+  for (size_t i = 1; i < r.h.size(); ++i) {
+    const bool ordered = r.l[i - 1] != r.l[i]   ? r.l[i - 1] < r.l[i]
+                         : r.k[i - 1] != r.k[i] ? r.k[i - 1] < r.k[i]
+                                                  : r.h[i - 1] <= r.h[i];
     FUZZ_CHECK(ordered);
   }
   return 0;

@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(*end == suite::kStatusFailure);
     return 0;
   }
-  FUZZ_CHECK(run.NF >= 1 && run.NF <= run.sets.capacity());
+  FUZZ_CHECK(run.NF >= 1 && run.NF <= run.phaseSets.capacity());
   FUZZ_CHECK(run.ref.NREF >= 1 && run.ref.NREF <= mirtane::LD);
-  FUZZ_CHECK(run.table.NREF == run.ref.NREF);
-  for (int32_t I = 1; I <= run.NF; ++I) FUZZ_CHECK(std::isfinite(run.sets.set(I).listingCorrelation));
+  FUZZ_CHECK(run.setsOnReference.NREF == run.ref.NREF);
+  for (int32_t I = 1; I <= run.NF; ++I)
+    FUZZ_CHECK(std::isfinite(run.phaseSets.set(I).listingCorrelation));
   return 0;
 }

@@ -3,6 +3,7 @@
 // the lstfile whose " Overall" line gives the set's correlation (readCorrelation). The crystal
 // is fixed (P 21 21 21), the resolution limit 1 Å.
 #include <cmath>
+#include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/mirtane_fuzz.hpp"
@@ -12,43 +13,45 @@ namespace {
 
 // (l, k, h) of entry a before or equal to that of entry b.
 bool notAfter(const mirtane::SetList& s, size_t a, size_t b) {
-  if (s.JL[a] != s.JL[b]) return s.JL[a] < s.JL[b];
-  if (s.JK[a] != s.JK[b]) return s.JK[a] < s.JK[b];
-  return s.JH[a] <= s.JH[b];
+  if (s.l[a] != s.l[b]) return s.l[a] < s.l[b];
+  if (s.k[a] != s.k[b]) return s.k[a] < s.k[b];
+  return s.h[a] <= s.h[b];
 }
 
 // Every entry of the canonical list is its own standard equivalent.
 void checkStandard(const mirtane::SetList& s, const fuzz::MirtaneCrystal& c) {
-  std::vector<int32_t> H = s.JH, K = s.JK, L = s.JL;
-  std::vector<float> P = s.PA;
+  std::vector<int32_t> H = s.h, K = s.k, L = s.l;
+  std::vector<float> P = s.phase;
   mirtane::stanin(s.NCUR, c.group, H, K, L, P);
-  FUZZ_CHECK(H == s.JH && K == s.JK && L == s.JL);
+  FUZZ_CHECK(H == s.h && K == s.k && L == s.l);
 }
 
 // The reference list of a cluster run taken from the set, merged with the set itself: every
 // entry meets itself.
 void checkSelfMerge(const mirtane::SetList& s) {
   mirtane::ReferenceList ref;
-  ref.IH = s.JH, ref.IK = s.JK, ref.IL = s.JL;
-  ref.FT = s.FA, ref.PT = s.PA;
+  ref.h = s.h, ref.k = s.k, ref.l = s.l;
+  ref.amplitude = s.amplitude, ref.phase = s.phase;
   ref.resize(s.NCUR);
-  mirtane::mergeOntoReference(ref, s);
-  FUZZ_CHECK(ref.VA.size() == static_cast<size_t>(s.NCUR));
-  for (size_t r = 0; r < ref.VA.size(); ++r) {
-    FUZZ_CHECK(std::isnan(s.WA[r]) ? std::isnan(ref.VA[r]) : ref.VA[r] == s.WA[r]);
-    FUZZ_CHECK(std::isnan(s.PA[r]) ? std::isnan(ref.VB[r]) : ref.VB[r] == s.PA[r]);
+  std::vector<float> fom(ref.h.size()), phase(ref.h.size());
+  mirtane::mergeOntoReference(ref, s, {.figureOfMerit = fom, .phase = phase});
+  FUZZ_CHECK(fom.size() == static_cast<size_t>(s.NCUR));
+  for (size_t r = 0; r < fom.size(); ++r) {
+    FUZZ_CHECK(std::isnan(s.figureOfMerit[r]) ? std::isnan(fom[r]) : fom[r] == s.figureOfMerit[r]);
+    FUZZ_CHECK(std::isnan(s.phase[r]) ? std::isnan(phase[r]) : phase[r] == s.phase[r]);
   }
 }
 
 // A small fixed reference list: the merge stays inside it whatever the set holds.
 void checkFixedMerge(const mirtane::SetList& s) {
   mirtane::ReferenceList ref;
-  ref.IH = {2, 0, 1, 3};
-  ref.IK = {0, 1, 1, 0};
-  ref.IL = {0, 1, 1, 2};
+  ref.h = {2, 0, 1, 3};
+  ref.k = {0, 1, 1, 0};
+  ref.l = {0, 1, 1, 2};
   ref.resize(4);
-  mirtane::mergeOntoReference(ref, s);
-  FUZZ_CHECK(ref.VA.size() == 4 && ref.VB.size() == 4);
+  std::vector<float> fom(4), phase(4);  // storage of exactly four entries
+  mirtane::mergeOntoReference(ref, s, {.figureOfMerit = fom, .phase = phase});
+  FUZZ_CHECK(fom.size() == 4 && phase.size() == 4);
 }
 
 }  // namespace
@@ -62,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto outcome = mirtane::readPhaseFile(file.name(), c.cell, S2LIM, s);
   FUZZ_CHECK(outcome == mirtane::PhaseFileRead::read);
   FUZZ_CHECK(s.NCUR >= 0 && s.NCUR <= mirtane::LD);
-  FUZZ_CHECK(static_cast<size_t>(s.NCUR) == s.JH.size() && s.JH.size() == s.PA.size());
+  FUZZ_CHECK(static_cast<size_t>(s.NCUR) == s.h.size() && s.h.size() == s.phase.size());
   for (int32_t i = 0; i < s.NCUR; ++i) {
     const size_t r = static_cast<size_t>(i);
-    const float sq = c.cell.sSquared(s.JH[r], s.JK[r], s.JL[r]);
+    const float sq = c.cell.sSquared(s.h[r], s.k[r], s.l[r]);
     FUZZ_CHECK(!(sq > S2LIM));
   }
-  mirtane::canonicalise(s.NCUR, c.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA);
+  mirtane::canonicalise(s.NCUR, c.group, s.h, s.k, s.l, s.amplitude, s.figureOfMerit, s.phase);
   for (size_t r = 1; r < static_cast<size_t>(s.NCUR); ++r) FUZZ_CHECK(notAfter(s, r - 1, r));
   checkStandard(s, c);
   checkSelfMerge(s);

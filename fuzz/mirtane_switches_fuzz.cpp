@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!valid) return 0;
   FUZZ_CHECK(valid->cycles >= 1 && valid->cycles <= 999);
   FUZZ_CHECK(valid->seedPosition >= 0);
-  FUZZ_CHECK(!valid->compareMode || valid->seedPosition == 0);
+  FUZZ_CHECK(!valid->compareWithFcf || valid->seedPosition == 0);
   FUZZ_CHECK(valid->resolution >= 0.0001f && valid->resolution <= 20.0f);
   FUZZ_CHECK(std::isfinite(valid->largestS2) && valid->largestS2 > 0.0f);
   FUZZ_CHECK(std::isfinite(valid->phaseTolerance));

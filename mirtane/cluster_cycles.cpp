@@ -16,12 +16,12 @@ namespace {
 constexpr char kTableHeader[] =
     "      N   CC(PDB)  wMPD    \u2206MPD   CCMAP  ShiftX ShiftY' ShiftZ  File";
 
-// The reference becomes set J: its phases in PT, its figures of merit in WA (kept as the
-// cluster figures of merit should a cycle find no member).
+// The reference becomes set J: its phases the reference phases, its figures of merit the
+// cluster figures of merit (kept should a cycle find no member).
 void takeReferenceFromSet(Run& run, int32_t J) {
   const size_t n = static_cast<size_t>(run.ref.NREF);
-  std::copy_n(run.table.columnF(J), n, run.ref.PT.begin());
-  std::copy_n(run.table.columnE(J), n, run.set.WA.begin());
+  std::copy_n(run.setsOnReference.phases(J), n, run.ref.phase.begin());
+  std::copy_n(run.setsOnReference.figuresOfMerit(J), n, run.cluster.figureOfMerit.begin());
 }
 
 // orisch: the origin search of every set, its results in the statistics, and the shift added
@@ -30,8 +30,9 @@ void orisch(Run& run, int32_t classCode) {
   const std::vector<OriginShift> results = searchEverySet(run, classCode);
   for (int32_t J = 1; J <= run.NF; ++J) {
     const OriginShift& found = results[static_cast<size_t>(J - 1)];
-    run.sets.set(J).lastSearch = found;
-    shiftPhases(run.ref, found.shift[0], found.shift[1], found.shift[2], run.table.columnF(J));
+    run.phaseSets.set(J).lastSearch = found;
+    shiftPhases(run.ref, found.shift[0], found.shift[1], found.shift[2],
+                run.setsOnReference.phases(J));
   }
 }
 
@@ -43,7 +44,7 @@ float meanDifferenceOf(const PhaseSets& sets, int32_t J) {
 // rnkset: orders the sets from the seed position on by phase difference, best first, when
 // some set after the seed lies within the tolerance.
 void rnkset(Run& run, int32_t seedPosition) {
-  PhaseSets& sets = run.sets;
+  PhaseSets& sets = run.phaseSets;
   const float tolerance = run.settings.phaseTolerance;
   bool anyWithin = false;
   for (int32_t p = seedPosition + 1; p <= run.NF; ++p)
@@ -66,20 +67,22 @@ std::string tableRow(const PhaseSetRecord& set, int32_t p) {
 }
 
 // Adds member J at position p to the cluster sums and sets the cluster phases and figures of
-// merit from them.
+// merit from them; a reflection whose merged figure of merit is negligible takes the member's
+// phase.
 void addMember(Run& run, int32_t p, int32_t J) {
-  ReferenceList& r = run.ref;
-  SetList& s = run.set;
-  const float* E = run.table.columnE(J);
-  const float* F = run.table.columnF(J);
+  ClusterPhases& c = run.cluster;
+  const float* fom = run.setsOnReference.figuresOfMerit(J);
+  const float* phase = run.setsOnReference.phases(J);
   const float positionWeight = std::sqrt(1.0f / static_cast<float>(p));
-  for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i) {
-    s.PA[i] = F[i];
-    r.VA[i] += E[i] * std::cos(s.PA[i] * suite::kDegToRad);
-    r.VB[i] += E[i] * std::sin(s.PA[i] * suite::kDegToRad);
-    s.WA[i] = std::min(1.0f, std::sqrt(r.VA[i] * r.VA[i] + r.VB[i] * r.VB[i]) * positionWeight);
-    if (s.WA[i] > 0.0001f)
-      s.PA[i] = std::fmod(std::atan2(r.VB[i], r.VA[i]) * suite::kRadToDeg + 720.0f, 360.0f);
+  for (size_t i = 0; i < static_cast<size_t>(run.ref.NREF); ++i) {
+    c.phase[i] = phase[i];
+    c.cosineSum[i] += fom[i] * std::cos(c.phase[i] * suite::kDegToRad);
+    c.sineSum[i] += fom[i] * std::sin(c.phase[i] * suite::kDegToRad);
+    const float length = std::sqrt(c.cosineSum[i] * c.cosineSum[i] + c.sineSum[i] * c.sineSum[i]);
+    c.figureOfMerit[i] = std::min(1.0f, length * positionWeight);
+    if (c.figureOfMerit[i] > 0.0001f)
+      c.phase[i] =
+          std::fmod(std::atan2(c.sineSum[i], c.cosineSum[i]) * suite::kRadToDeg + 720.0f, 360.0f);
   }
 }
 
@@ -88,13 +91,14 @@ void addMember(Run& run, int32_t p, int32_t J) {
 // the reference and the cluster figures of merit stay as they were.
 int32_t mrgclu(Run& run, int32_t seedPosition) {
   ReferenceList& r = run.ref;
-  std::fill(r.VA.begin(), r.VA.end(), 0.0f);
-  std::fill(r.VB.begin(), r.VB.end(), 0.0f);
+  ClusterPhases& cluster = run.cluster;
+  std::fill(cluster.cosineSum.begin(), cluster.cosineSum.end(), 0.0f);
+  std::fill(cluster.sineSum.begin(), cluster.sineSum.end(), 0.0f);
   run.out.blank();
   run.out.line(kTableHeader);
-  std::copy(r.PT.begin(), r.PT.end(), run.set.PA.begin());
+  std::copy(r.phase.begin(), r.phase.end(), cluster.phase.begin());
   int32_t NMEMB = 0;
-  const PhaseSets& sets = run.sets;
+  const PhaseSets& sets = run.phaseSets;
   for (int32_t p = std::max(seedPosition, 1); p <= run.NF; ++p) {
     const int32_t J = sets.order(p);
     if (!(meanDifferenceOf(sets, J) <= run.settings.phaseTolerance || p == 1)) continue;
@@ -102,13 +106,13 @@ int32_t mrgclu(Run& run, int32_t seedPosition) {
     addMember(run, p, J);
     run.out.line(tableRow(sets.set(J), p));
   }
-  std::copy(run.set.PA.begin(), run.set.PA.end(), r.PT.begin());
+  std::copy(cluster.phase.begin(), cluster.phase.end(), r.phase.begin());
   return NMEMB;
 }
 
 // nxtcyc: the next cycle, a restart from the next seed, or the end (false).
 bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB, CycleState& state) {
-  const int32_t lastCycle = run.compareMode ? 1 : run.settings.cycles;
+  const int32_t lastCycle = run.compareMode() ? 1 : run.settings.cycles;
   if (ICYC == lastCycle) return false;
   if (NMEMB >= 2) {
     ++ICYC;
@@ -117,16 +121,9 @@ bool nxtcyc(Run& run, int32_t& ICYC, int32_t NMEMB, CycleState& state) {
   if (state.seedPosition <= 0) return false;
   ++state.seedPosition;
   if (state.seedPosition >= run.NF) return false;
-  takeReferenceFromSet(run, run.sets.order(state.seedPosition));
+  takeReferenceFromSet(run, run.phaseSets.order(state.seedPosition));
   ICYC = 1;
   return true;
-}
-
-// The cluster phases and figures of merit on the reference list.
-void sizeWorkingArrays(Run& run) {
-  const size_t n = static_cast<size_t>(run.ref.NREF);
-  run.set.PA.assign(n, 0.0f);
-  run.set.WA.assign(n, 0.0f);
 }
 
 }  // namespace
@@ -149,16 +146,18 @@ void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
 }
 
 CycleState pkseed(Run& run) {
-  sizeWorkingArrays(run);
+  run.cluster.reset(static_cast<size_t>(run.ref.NREF));
   // Compare mode has no seed; a seed position beyond the sets read is the last set.
   const CycleState start{
-      .seedPosition = run.compareMode ? 0 : std::min(run.settings.seedPosition, run.NF),
+      .seedPosition = run.compareMode() ? 0 : std::min(run.settings.seedPosition, run.NF),
       .classCode = run.group.classCode};
   if (start.seedPosition == 0) {
-    if (run.NF >= 1) std::copy_n(run.table.columnE(1), run.ref.NREF, run.set.WA.begin());
+    if (run.NF >= 1)
+      std::copy_n(run.setsOnReference.figuresOfMerit(1), run.ref.NREF,
+                  run.cluster.figureOfMerit.begin());
     return start;
   }
-  PhaseSets& sets = run.sets;
+  PhaseSets& sets = run.phaseSets;
   combSort(sets.order, 1, run.NF, [&sets](int32_t a, int32_t b) {
     return sets.set(a).listingCorrelation < sets.set(b).listingCorrelation;
   });
@@ -168,8 +167,8 @@ CycleState pkseed(Run& run) {
 
 void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases) {
   for (size_t i = 0; i < static_cast<size_t>(ref.NREF); ++i) {
-    const float p = static_cast<float>(ref.IH[i]) * x + static_cast<float>(ref.IK[i]) * y +
-                    static_cast<float>(ref.IL[i]) * z;
+    const float p = static_cast<float>(ref.h[i]) * x + static_cast<float>(ref.k[i]) * y +
+                    static_cast<float>(ref.l[i]) * z;
     phases[i] = std::fmod(360.0f * (p - std::trunc(p)) + 720.0f + phases[i], 360.0f);
   }
 }

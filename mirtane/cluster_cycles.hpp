@@ -32,8 +32,8 @@ CycleState pkseed(Run& run);
 void shiftPhases(const ReferenceList& ref, float x, float y, float z, float* phases);
 
 // clustr: the cycles, until the last cycle, a cycle with fewer than two members and no seed
-// left, or the sets run out. Leaves the cluster phases in PA and figures of merit in WA, and
-// gives the seed position it ended on.
+// left, or the sets run out. Leaves the cluster phases and figures of merit of the last cycle in
+// run.cluster, and gives the seed position it ended on.
 int32_t clustr(Run& run, CycleState state);
 
 }  // namespace mirtane

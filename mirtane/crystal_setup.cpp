@@ -123,12 +123,12 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
   suite::FreeFormatRead cell(std::string_view(record).substr(6));
   for (int32_t i = 2; i <= 7; ++i) cell.real(A(i));
   if (!cell.ok()) suite::readDiagnostic(cell.failure(), "the cell of the CRYST1 record");
-  std::string KK = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
+  std::string symbol = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
   if (!cellMetric(A)) suite::badPdbFile();
   pdafile.close();
   LY = -1;
   int32_t LV = 0;
-  suite::spagnm(KK, LY, LV, A, MO);
+  suite::spagnm(symbol, LY, LV, A, MO);
   out.line(suite::FreeLine().text(" spacegroup code ").integer(MO));
   if (LY < 1) suite::badPdbFile();
 }
@@ -136,21 +136,22 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
 void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::UnitCell& cell) {
   const std::vector<suite::SymOp>& ops = group.ops;
   size_t n = static_cast<size_t>(std::max(ref.NREF, 0));
-  for (const auto* v : {&ref.FT, &ref.EP, &ref.SQ, &ref.ET}) n = std::min(n, v->size());
-  for (const auto* v : {&ref.IH, &ref.IK, &ref.IL}) n = std::min(n, v->size());
+  for (const auto* v : {&ref.amplitude, &ref.sqrtEpsilon, &ref.stolSquared, &ref.normalisedE})
+    n = std::min(n, v->size());
+  for (const auto* v : {&ref.h, &ref.k, &ref.l}) n = std::min(n, v->size());
   float smax = 0.0f;
   for (size_t r = 0; r < n; ++r) {
-    ref.EP[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.IH[r], ref.IK[r], ref.IL[r])));
-    ref.SQ[r] = cell.sSquared(ref.IH[r], ref.IK[r], ref.IL[r]);
-    if (ref.SQ[r] > smax) smax = ref.SQ[r];
+    ref.sqrtEpsilon[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.h[r], ref.k[r], ref.l[r])));
+    ref.stolSquared[r] = cell.sSquared(ref.h[r], ref.k[r], ref.l[r]);
+    if (ref.stolSquared[r] > smax) smax = ref.stolSquared[r];
   }
   const float T = 20.0f / std::max(smax, 0.0001f);
 
   // D(p + 1) gathers the sum S(p) of F^2/epsilon at point p, D(p + 22) its weight W(p).
   suite::Words<2 * kCurvePoints> D;
   for (size_t r = 0; r < n; ++r) {
-    const auto [i, f] = curvePlace(ref.SQ[r], T);
-    const float x = ref.FT[r] / ref.EP[r];
+    const auto [i, f] = curvePlace(ref.stolSquared[r], T);
+    const float x = ref.amplitude[r] / ref.sqrtEpsilon[r];
     const float q = x * x;
     D(i + 1) += (1.0f - f) * q;
     D(i + 2) += f * q;
@@ -161,9 +162,9 @@ void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::Uni
     D(p + 1) = D(p + 1 + kWeightOffset) / std::max(D(p + 1), 0.0001f);
 
   for (size_t r = 0; r < n; ++r) {
-    const auto [i, f] = curvePlace(ref.SQ[r], T);
+    const auto [i, f] = curvePlace(ref.stolSquared[r], T);
     const float g = (1.0f - f) * D(i + 1) + f * D(i + 2);
-    ref.ET[r] = softLimited(ref.FT[r] * std::sqrt(g) / ref.EP[r]);
+    ref.normalisedE[r] = softLimited(ref.amplitude[r] * std::sqrt(g) / ref.sqrtEpsilon[r]);
   }
 }
 

@@ -22,9 +22,9 @@ namespace mirtane {
 void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int32_t& MO,
             suite::Printer& out);
 
-// mkeval: EP (square root of the epsilon factor), SQ (s^2) and ET (normalised E, softly
-// limited to 4) of the NREF reference reflections, E scaled by a 21-point curve of the mean
-// F^2/epsilon over s^2.
+// mkeval: the square root of the epsilon factor, (sin theta / lambda)^2 and the normalised E
+// (softly limited to 4) of the NREF reference reflections, E scaled by a 21-point curve of the
+// mean F^2/epsilon over (sin theta / lambda)^2.
 void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::UnitCell& cell);
 
 }  // namespace mirtane

@@ -51,6 +51,32 @@ OperatorAnalysis analyseOperators(const std::vector<suite::SymOp>& ops) {
   return a;
 }
 
+// The polar code of the analysed operators of a group of NSYM operators.
+PolarCode polarCode(const OperatorAnalysis& a, int32_t NSYM) {
+  int32_t sum = 0;
+  if (a.aPolar) sum += static_cast<int32_t>(PolarCode::alongA);
+  if (a.bPolar) sum += static_cast<int32_t>(PolarCode::alongB);
+  if (a.cPolar) sum += static_cast<int32_t>(PolarCode::alongC);
+  const auto code = static_cast<PolarCode>(sum);
+  return code == PolarCode::none && NSYM == 3 ? PolarCode::alongDiagonal : code;
+}
+
+// How the direct search scores the shifts of a polar code (see PolarCode).
+enum class ScoringBranch { discrete, polar, triclinic };
+
+ScoringBranch scoringBranch(PolarCode code) {
+  switch (code) {
+    case PolarCode::alongA:
+    case PolarCode::alongB:
+    case PolarCode::alongC:
+    case PolarCode::alongDiagonal: return ScoringBranch::polar;
+    case PolarCode::triclinic: return ScoringBranch::triclinic;
+    case PolarCode::none:
+    case PolarCode::alongBAndC: break;
+  }
+  return ScoringBranch::discrete;
+}
+
 // The lattice table of discrete shifts for lattice code L (P, R and unknown codes: all eight).
 void latticeTable(int32_t L, PermittedShifts& s) {
   const float h = 0.5f;
@@ -136,13 +162,16 @@ struct PolarTerms {
   size_t size() const { return w.size(); }
 };
 
-PolarTerms polarTerms(const SetOnReference& in, int32_t n, int32_t P, bool mapCorrelation) {
+PolarTerms polarTerms(const SetOnReference& in, int32_t n, PolarCode P, bool mapCorrelation) {
   PolarTerms t;
   t.w.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     if (!in.takesPart(static_cast<size_t>(i))) continue;
     const int64_t h = in.h[i], k = in.k[i], l = in.l[i];
-    const int64_t w = P == kPolarA ? h : P == kPolarB ? k : P == kPolarC ? l : h + k + l;
+    const int64_t w = P == PolarCode::alongA   ? h
+                      : P == PolarCode::alongB ? k
+                      : P == PolarCode::alongC ? l
+                                               : h + k + l;
     const float e = mapCorrelation ? in.e[i] * in.e[i] : 0.0f;
     t.add(static_cast<float>(w), in.h[i], in.k[i], in.l[i], in.referencePhase[i] - in.setPhase[i],
           in.weight[i], e);
@@ -204,9 +233,9 @@ void polarSearch(const SetOnReference& in, int32_t n, const PermittedShifts& s,
     D.meanDifference = rank.best;
     D.mapCorrelation = mapCorrelation ? percent(SC, SE, false) : -1.0f;
     D.shift = {s.DX(j), s.DY(j), s.DZ(j)};
-    if (s.P == kPolarA || s.P == kPolarDiagonal) D.shift[0] += shiftT;
-    if (s.P == kPolarB || s.P == kPolarDiagonal) D.shift[1] += shiftT;
-    if (s.P == kPolarC || s.P == kPolarDiagonal) D.shift[2] += shiftT;
+    if (s.P == PolarCode::alongA || s.P == PolarCode::alongDiagonal) D.shift[0] += shiftT;
+    if (s.P == PolarCode::alongB || s.P == PolarCode::alongDiagonal) D.shift[1] += shiftT;
+    if (s.P == PolarCode::alongC || s.P == PolarCode::alongDiagonal) D.shift[2] += shiftT;
   }
   D.margin = rank.second - rank.best;
 }
@@ -220,13 +249,14 @@ std::optional<OriginShift> originSearch(const SetOnReference& in, const suite::S
     D.meanDifference = kNoShift;
     return D;
   }
-  if (s.P == kTriclinic) {
+  const ScoringBranch branch = scoringBranch(s.P);
+  if (branch == ScoringBranch::triclinic) {
     if (!triclinicSearch(in, mapCorrelation, D)) return std::nullopt;
     return D;
   }
   const int32_t n = in.usable(mapCorrelation);
   try {
-    if (s.P >= kPolarA && s.P <= kPolarDiagonal) {
+    if (branch == ScoringBranch::polar) {
       polarSearch(in, n, s, mapCorrelation, D);
     } else {
       discreteSearch(in, n, s, mapCorrelation, D);
@@ -257,13 +287,12 @@ PermittedShifts permittedShifts(const suite::SpaceGroup& group) {
     s.usable = false;
     return s;
   }
-  s.P = (a.aPolar ? 1 : 0) + (a.bPolar ? 2 : 0) + (a.cPolar ? 3 : 0);
-  if (s.P == kNonPolar && NSYM == 3) s.P = kPolarDiagonal;  // R3 on rhombohedral axes: [111]
+  s.P = polarCode(a, NSYM);
   if (L == 4 && NSYM == 4) {
     s.add(0, 0, 0), s.add(0, 0, 0.5f), s.add(0.25f, 0.25f, 0.25f), s.add(0.25f, 0.25f, 0.75f);
   } else if (a.zPermuting) {
     s.add(0, 0, 0);
-    if (L != 2 && s.P != kPolarDiagonal) {
+    if (L != 2 && s.P != PolarCode::alongDiagonal) {
       s.add(0.5f, 0.5f, 0.5f);
       if (L == 4 && NSYM <= 12) s.add(0.25f, 0.25f, 0.25f), s.add(0.75f, 0.75f, 0.75f);
     }

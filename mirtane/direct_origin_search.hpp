@@ -12,20 +12,27 @@
 
 namespace mirtane {
 
-// Polar codes of the operator analysis: no polar direction, polar a, b or c, [111] of a
-// rhombohedral cell, no operator but the identity.
-inline constexpr int32_t kNonPolar = 0;
-inline constexpr int32_t kPolarA = 1;
-inline constexpr int32_t kPolarB = 2;
-inline constexpr int32_t kPolarC = 3;
-inline constexpr int32_t kPolarDiagonal = 4;
-inline constexpr int32_t kTriclinic = 6;
+// The polar code of a space group: the direction along which its origin is free. It is the sum
+// of the codes of the polar axes, an axis being polar when every operator after the identity
+// keeps it (R11 = 1 for a, R22 = 1 for b, R33 = 1 for c); a group of three operators with no
+// polar axis is R 3 on rhombohedral axes, free along [111]. The codes and the search each takes:
+enum class PolarCode : int32_t {
+  none = 0,           // no free direction: the discrete shifts alone
+  alongA = 1,         // free along a: each discrete shift plus a least-squares shift along a
+  alongB = 2,         // free along b (P 1 21 1, C 1 2 1): the same along b
+  alongC = 3,         // free along c (P 41, P 31, P 61, P 3, R 3 on hexagonal axes): along c;
+                      // polar a and b together give the same sum
+  alongDiagonal = 4,  // free along [111] (R 3 on rhombohedral axes): one shift t added to x, y
+                      // and z; polar a and c together give the same sum
+  alongBAndC = 5,     // polar b and c together: the discrete shifts alone
+  triclinic = 6,      // free along a, b and c (P 1): the random-start least-squares search
+};
 
 // The origin shifts a space group permits: the discrete shifts (DX, DY, DZ)(1..n) in the order
 // they are scored, and the polar code P of the free direction.
 struct PermittedShifts {
   bool usable = true;  // false without operators or for one that is no proper rotation
-  int32_t P = kNonPolar;
+  PolarCode P = PolarCode::none;
   int32_t n = 0;
   suite::Words<16> DX, DY, DZ;
   void add(float x, float y, float z);

@@ -44,15 +44,13 @@ int compareLKH(int32_t h1, int32_t k1, int32_t l1, int32_t h2, int32_t k2, int32
   return 0;
 }
 
-void makeFirstSetTheReference(Run& run) {
-  const SetList& s = run.set;
-  ReferenceList& r = run.ref;
-  r.IH = s.JH;
-  r.IK = s.JK;
-  r.IL = s.JL;
-  r.FT = s.FA;
-  r.PT = s.PA;
-  r.ST.assign(static_cast<size_t>(s.NCUR), 0.0001f);
+void makeFirstSetTheReference(const SetList& s, ReferenceList& r) {
+  r.h = s.h;
+  r.k = s.k;
+  r.l = s.l;
+  r.amplitude = s.amplitude;
+  r.phase = s.phase;
+  r.amplitudeSigma.assign(static_cast<size_t>(s.NCUR), 0.0001f);
   r.resize(s.NCUR);
 }
 
@@ -60,20 +58,16 @@ void makeFirstSetTheReference(Run& run) {
 bool allocateTable(Run& run, int32_t countedSets) {
   const int64_t elements = int64_t{run.ref.NREF} * std::max(countedSets, 0);
   try {
-    run.table.NREF = run.ref.NREF;
-    run.table.E = PhaseSetTable::Values(static_cast<size_t>(elements));
-    run.table.F = PhaseSetTable::Values(static_cast<size_t>(elements));
+    PhaseSetTable& table = run.setsOnReference;
+    table.NREF = run.ref.NREF;
+    table.figureOfMerit = PhaseSetTable::Values(static_cast<size_t>(elements));
+    table.phase = PhaseSetTable::Values(static_cast<size_t>(elements));
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
     return false;
   }
   return true;
-}
-
-void storeColumn(Run& run, int32_t J) {
-  std::copy(run.ref.VA.begin(), run.ref.VA.end(), run.table.columnE(J));
-  std::copy(run.ref.VB.begin(), run.ref.VB.end(), run.table.columnF(J));
 }
 
 // One phase file read and put into canonical form, with the correlation of its listing file.
@@ -94,24 +88,24 @@ void parseSet(const Run& run, const std::string& name, ParsedSet& parsed) {
     parsed.outcome = readPhaseFile(file, run.cell, run.settings.largestS2, parsed.set);
     if (parsed.outcome != PhaseFileRead::read) return;
     SetList& s = parsed.set;
-    canonicalise(s.NCUR, run.group, s.JH, s.JK, s.JL, s.FA, s.WA, s.PA, work);
+    canonicalise(s.NCUR, run.group, s.h, s.k, s.l, s.amplitude, s.figureOfMerit, s.phase, work);
   } catch (const std::bad_alloc&) {
     parsed.outcome = PhaseFileRead::outOfMemory;
   }
 }
 
-// Set I from a parsed file: its slot, the reference list when it is the first set of a
-// cluster run, the merge, and its column of the table. False when the table cannot be had.
-bool storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, int32_t countedSets) {
-  PhaseSetRecord& record = run.sets.set(I);
+// Set I from a parsed file: its record, the reference list when it is the first set of a
+// cluster run, and its column of the table, merged onto the reference list. False when the
+// table cannot be had. The parsed set stays in its slot, whose storage a later file uses again.
+bool storeSet(Run& run, int32_t I, const std::string& name, const ParsedSet& parsed,
+              int32_t countedSets) {
+  PhaseSetRecord& record = run.phaseSets.set(I);
   record.fileLine = name;
   record.listingCorrelation = parsed.CC;
-  run.sets.order(I) = I;
-  std::swap(run.set, parsed.set);  // the parsed set's storage is used again for a later file
-  if (!run.compareMode && I == 1) makeFirstSetTheReference(run);
-  mergeOntoReference(run.ref, run.set);
+  run.phaseSets.order(I) = I;
+  if (!run.compareMode() && I == 1) makeFirstSetTheReference(parsed.set, run.ref);
   if (I == 1 && !allocateTable(run, countedSets)) return false;
-  storeColumn(run, I);
+  mergeOntoReference(run.ref, parsed.set, run.setsOnReference.column(I));
   return true;
 }
 
@@ -123,7 +117,8 @@ bool storeSet(Run& run, int32_t I, const std::string& name, ParsedSet& parsed, i
 class SetReader {
 public:
   SetReader(Run& run, size_t slots)
-      : run_(run), lines_(run.listfileLines), listed_(run.haveListfile), countedSets_(run.NF),
+      : run_(run), lines_(run.listfileLines), listed_(run.haveListfile),
+        countedSets_(run.phaseSets.capacity()),
         parsed_(slots), ready_(slots, false) {}
 
   // The work of one thread: reads unclaimed files and stores what is ready, until every line
@@ -172,7 +167,7 @@ private:
   std::string store(const std::string& line, ParsedSet& parsed) {
     try {
       if (listed_) run_.out.line(suite::FreeLine().text(suite::trimmed(line)));
-      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= run_.sets.capacity()) return {};
+      if ((listed_ && !namesPhaseFile(line)) || NFREAD_ >= countedSets_) return {};
       switch (parsed.outcome) {
         case PhaseFileRead::cannotOpen: return listed_ ? "" : kBadCommandLine;
         case PhaseFileRead::readFailed: return cannotReadMessage(suite::trimmed(line));
@@ -236,8 +231,8 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell
                             SetList& set) {
   suite::TextInput in;
   if (!in.open(name)) return PhaseFileRead::cannotOpen;
-  for (auto* v : {&set.JH, &set.JK, &set.JL}) v->clear();
-  for (auto* v : {&set.FA, &set.WA, &set.PA}) v->clear();
+  for (auto* v : {&set.h, &set.k, &set.l}) v->clear();
+  for (auto* v : {&set.amplitude, &set.figureOfMerit, &set.phase}) v->clear();
   int32_t h = 0, k = 0, l = 0;
   float f = 0.0f, fom = 0.0f, phase = 0.0f;
   const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
@@ -246,27 +241,27 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell
     if (set.NCUR + 1 > LD) return PhaseFileRead::tooManyReflections;
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
     if (cell.sSquared(h, k, l) > S2LIM) continue;
-    set.JH.push_back(h), set.JK.push_back(k), set.JL.push_back(l);
-    set.FA.push_back(f), set.WA.push_back(fom), set.PA.push_back(phase);
+    set.h.push_back(h), set.k.push_back(k), set.l.push_back(l);
+    set.amplitude.push_back(f), set.figureOfMerit.push_back(fom), set.phase.push_back(phase);
     ++set.NCUR;
   }
   return in.failed() ? PhaseFileRead::readFailed : PhaseFileRead::read;
 }
 
-void mergeOntoReference(ReferenceList& ref, const SetList& set) {
-  std::fill(ref.VA.begin(), ref.VA.end(), 0.0f);
-  std::fill(ref.VB.begin(), ref.VB.end(), 0.0f);
+void mergeOntoReference(const ReferenceList& ref, const SetList& set, SetColumn column) {
+  std::fill(column.figureOfMerit.begin(), column.figureOfMerit.end(), 0.0f);
+  std::fill(column.phase.begin(), column.phase.end(), 0.0f);
   int32_t i = 0;  // reference entry, 1-based
   for (int32_t j = 1; j <= set.NCUR;) {
     if (++i > ref.NREF) break;
     const size_t r = static_cast<size_t>(i - 1), s = static_cast<size_t>(j - 1);
-    const int order = compareLKH(set.JH[s], set.JK[s], set.JL[s], ref.IH[r], ref.IK[r], ref.IL[r]);
+    const int order = compareLKH(set.h[s], set.k[s], set.l[s], ref.h[r], ref.k[r], ref.l[r]);
     if (order < 0) {
       --i;
       ++j;
     } else if (order == 0) {
-      ref.VA[r] = set.WA[s];
-      ref.VB[r] = set.PA[s];
+      column.figureOfMerit[r] = set.figureOfMerit[s];
+      column.phase[r] = set.phase[s];
       ++j;
     }
   }
@@ -276,19 +271,17 @@ void opnlst(Run& run) {
   const std::string& stem = run.settings.stem;
   run.haveListfile = readListfile(stem + ".ls", run.listfileLines);
   if (!run.pdafile.open(stem + ".pda")) suite::fatalEnd(kBadCommandLine);
+  int32_t listedSets = 1;  // without a listfile: the one file stem.phs
   if (run.haveListfile) {
-    run.NF = static_cast<int32_t>(
+    listedSets = static_cast<int32_t>(
         std::count_if(run.listfileLines.begin(), run.listfileLines.end(), namesPhaseFile));
-    run.out.line(suite::formatInt(run.NF, 6) + " phase files found in " + stem + ".ls");
-  } else {
-    run.NF = 1;
+    run.out.line(suite::formatInt(listedSets, 6) + " phase files found in " + stem + ".ls");
   }
-  run.compareMode = run.settings.compareMode || !run.haveListfile;
-  run.sets = PhaseSets(std::max(run.NF, 0));
+  run.phaseSets = PhaseSets(std::max(listedSets, 0));
 }
 
 void rdfcf(Run& run) {
-  if (!run.compareMode) return;
+  if (!run.compareMode()) return;
   const std::string name = run.settings.stem + ".fcf";
   suite::TextInput in;
   std::string line;
@@ -310,18 +303,19 @@ void rdfcf(Run& run) {
     if (cell.sSquared(h, k, l) > run.settings.largestS2) continue;
     const float sigmaF2 = std::max(0.01f, sigma);
     const float F = std::sqrt(std::max(0.0f, f2));
-    r.IH.push_back(h), r.IK.push_back(k), r.IL.push_back(l);
-    r.FT.push_back(F);
-    r.ST.push_back(0.5f * sigmaF2 / std::max(0.5f * std::sqrt(sigmaF2), F));
-    r.PT.push_back(phase);
+    r.h.push_back(h), r.k.push_back(k), r.l.push_back(l);
+    r.amplitude.push_back(F);
+    r.amplitudeSigma.push_back(0.5f * sigmaF2 / std::max(0.5f * std::sqrt(sigmaF2), F));
+    r.phase.push_back(phase);
     ++NREF;
   }
   if (in.failed()) suite::fatalEnd(kBadFcf);
-  r.resize(static_cast<int32_t>(r.IH.size()));
+  r.resize(static_cast<int32_t>(r.h.size()));
   run.out.blank();
   run.out.line(suite::formatInt(r.NREF, 8) + " reflections read from file " + name);
   if (r.NREF == 0) suite::fatalEnd(kNoReferenceInFcf);
-  canonicalise(r.NREF, run.group, r.IH, r.IK, r.IL, r.FT, r.ST, r.PT, run.sortWork);
+  canonicalise(r.NREF, run.group, r.h, r.k, r.l, r.amplitude, r.amplitudeSigma, r.phase,
+               run.sortWork);
 }
 
 void rdphs(Run& run) {

@@ -49,13 +49,13 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell
                             SetList& set);
 
 // Walks the set and the reference list in their common order and gives each reference
-// reflection the figure of merit (VA) and phase (VB) of the first set reflection with the same
-// indices, 0.0 and 0.0 when the set lacks it.
-void mergeOntoReference(ReferenceList& ref, const SetList& set);
+// reflection, in the set's column, the figure of merit and phase of the first set reflection
+// with the same indices, 0.0 and 0.0 when the set lacks it. The column holds NREF entries.
+void mergeOntoReference(const ReferenceList& ref, const SetList& set, SetColumn column);
 
-// opnlst: reads the listfile (noting whether it exists), opens the pdafile, counts the phase
-// sets and sizes the per-set records, and decides compare mode: -f, or no listfile, when the
-// run compares name.phs with name.fcf.
+// opnlst: reads the listfile (noting whether it exists: without one the run is in compare mode
+// and compares name.phs with name.fcf), opens the pdafile, counts the listed phase sets and
+// sizes the per-set records for them.
 void opnlst(Run& run);
 
 // rdfcf (compare mode): the reference list with the known phases of name.fcf.

@@ -2,7 +2,9 @@
 // and phases on the reference list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,19 +35,32 @@ struct PhaseSets {
   const PhaseSetRecord& at(int32_t p) const { return set(order(p)); }
 };
 
-// PhaseSetTable: E (figure of merit) and F (phase in degrees) of every reference reflection i
+// One set's column of the table: its figure of merit and phase of every reference reflection.
+struct SetColumn {
+  std::span<float> figureOfMerit;
+  std::span<float> phase;  // degrees
+};
+
+// PhaseSetTable: the figure of merit and phase in degrees of every reference reflection i
 // (1..NREF) in every set J (1..NF); a reflection a set lacks holds 0.0 and 0.0. Allocated once,
 // on storage that comes zeroed from the system, on large pages: a column per set is written
 // into fresh memory, which small pages would fault in 4 KiB at a time.
 struct PhaseSetTable {
   using Values = std::vector<float, suite::LargePageAllocator<float>>;
   int32_t NREF = 0;
-  Values E, F;
+  Values figureOfMerit, phase;
 
-  float* columnE(int32_t J) { return E.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
-  float* columnF(int32_t J) { return F.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
-  const float* columnE(int32_t J) const { return E.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
-  const float* columnF(int32_t J) const { return F.data() + static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
+  float* figuresOfMerit(int32_t J) { return figureOfMerit.data() + offset(J); }
+  float* phases(int32_t J) { return phase.data() + offset(J); }
+  const float* figuresOfMerit(int32_t J) const { return figureOfMerit.data() + offset(J); }
+  const float* phases(int32_t J) const { return phase.data() + offset(J); }
+  SetColumn column(int32_t J) {
+    const size_t n = static_cast<size_t>(NREF);
+    return {.figureOfMerit = {figuresOfMerit(J), n}, .phase = {phases(J), n}};
+  }
+
+private:
+  size_t offset(int32_t J) const { return static_cast<size_t>(J - 1) * static_cast<size_t>(NREF); }
 };
 
 }  // namespace mirtane

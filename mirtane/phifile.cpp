@@ -26,14 +26,14 @@ std::string phiRecord(int32_t h, int32_t k, int32_t l, float F, float fom, float
 
 Phifile wrphi(Run& run, int32_t seedPosition) {
   run.out.blank();
-  if (run.compareMode) return Phifile::noneInCompareMode;
+  if (run.compareMode()) return Phifile::noneInCompareMode;
   const std::string name = phifileName(run.settings.stem, seedPosition);
   suite::OutputFile file;
   if (!file.open(name)) cannotOpen(run, name);
   const ReferenceList& r = run.ref;
-  const SetList& s = run.set;
+  const ClusterPhases& c = run.cluster;
   for (size_t i = 0; i < static_cast<size_t>(r.NREF); ++i)
-    file.line(phiRecord(r.IH[i], r.IK[i], r.IL[i], r.FT[i], s.WA[i], s.PA[i]));
+    file.line(phiRecord(r.h[i], r.k[i], r.l[i], r.amplitude[i], c.figureOfMerit[i], c.phase[i]));
   if (!file.commit()) cannotOpen(run, name);
   run.out.line(suite::formatInt(r.NREF, 6) + " cluster phases written to " + name);
   run.out.blank();

@@ -256,15 +256,16 @@ void gatherList(SortWork& work, size_t n, std::span<int32_t> I1, std::span<int32
 
 void ReferenceList::resize(int32_t n) {
   const size_t size = static_cast<size_t>(std::max(n, 0));
-  for (auto* v : {&IH, &IK, &IL}) v->resize(size, 0);
-  for (auto* v : {&FT, &ST, &PT, &EP, &SQ, &ET, &VA, &VB}) v->resize(size, 0.0f);
+  for (auto* v : {&h, &k, &l}) v->resize(size, 0);
+  for (auto* v : {&amplitude, &amplitudeSigma, &phase, &sqrtEpsilon, &stolSquared, &normalisedE})
+    v->resize(size, 0.0f);
   NREF = static_cast<int32_t>(size);
 }
 
 void SetList::resize(int32_t n) {
   const size_t size = static_cast<size_t>(std::max(n, 0));
-  for (auto* v : {&JH, &JK, &JL}) v->resize(size, 0);
-  for (auto* v : {&FA, &WA, &PA}) v->resize(size, 0.0f);
+  for (auto* v : {&h, &k, &l}) v->resize(size, 0);
+  for (auto* v : {&amplitude, &figureOfMerit, &phase}) v->resize(size, 0.0f);
   NCUR = static_cast<int32_t>(size);
 }
 

@@ -16,27 +16,26 @@ inline constexpr int32_t LD = 1000000;
 // The reference list, against which every phase set is compared (NREF entries in use).
 struct ReferenceList {
   int32_t NREF = 0;
-  std::vector<int32_t> IH, IK, IL;  // Miller indices
-  std::vector<float> FT;            // amplitude F
-  std::vector<float> ST;            // sigma(F), 0.0001 when the list comes from a phase set
-  std::vector<float> PT;            // reference phase in degrees
-  std::vector<float> EP;            // square root of the epsilon factor
-  std::vector<float> SQ;            // s^2 = (sin theta / lambda)^2
-  std::vector<float> ET;            // normalised E, softly limited to 4
-  std::vector<float> VA, VB;        // per-reflection sums of the merge and the cluster cycles
+  std::vector<int32_t> h, k, l;          // Miller indices
+  std::vector<float> amplitude;          // F
+  std::vector<float> amplitudeSigma;     // sigma(F), 0.0001 when the list comes from a phase set
+  std::vector<float> phase;              // reference phase in degrees
+  std::vector<float> sqrtEpsilon;        // square root of the epsilon factor
+  std::vector<float> stolSquared;        // (sin theta / lambda)^2
+  std::vector<float> normalisedE;        // normalised E, softly limited to 4
 
   // Sizes every array to n entries (new entries zero) and sets NREF = n.
   void resize(int32_t n);
 };
 
-// The phase set being read (NCUR entries in use); the cluster cycles reuse WA and PA for
-// per-reflection values of the reference list.
+// One phase set as read from its file (NCUR entries in use), in canonical form once
+// canonicalise has run.
 struct SetList {
   int32_t NCUR = 0;
-  std::vector<int32_t> JH, JK, JL;  // Miller indices
-  std::vector<float> FA;            // F
-  std::vector<float> WA;            // figure of merit, later cluster figures of merit
-  std::vector<float> PA;            // phase in degrees, later cluster phases
+  std::vector<int32_t> h, k, l;     // Miller indices
+  std::vector<float> amplitude;     // F
+  std::vector<float> figureOfMerit;
+  std::vector<float> phase;         // degrees
 
   void resize(int32_t n);
 };

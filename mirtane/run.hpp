@@ -9,6 +9,7 @@
 #include "foundation/space_group.hpp"
 #include "foundation/text_input.hpp"
 #include "foundation/unit_cell.hpp"
+#include "mirtane/cluster_phases.hpp"
 #include "mirtane/cpu_time.hpp"
 #include "mirtane/fft_origin_search.hpp"
 #include "mirtane/phase_sets.hpp"
@@ -34,19 +35,19 @@ struct Run {
   // Cell and space group of the pdafile (class code 0 until then), built once by readCrystal.
   suite::UnitCell cell;
   suite::SpaceGroup group;
-  bool haveListfile = false;
+  bool haveListfile = false;  // name.ls opened (opnlst)
   // -f, or no listfile: every set is compared with the known phases of name.fcf, in one cycle,
-  // and no phifile is written. Decided by opnlst.
-  bool compareMode = false;
+  // and no phifile is written.
+  bool compareMode() const { return settings.compareWithFcf || !haveListfile; }
   // The listfile's lines, read once by opnlst (without a listfile: the one name stem.phs).
   std::vector<std::string> listfileLines;
   suite::TextInput pdafile;
-  int32_t NF = 0;   // phase sets: counted in the listfile, then read
+  int32_t NF = 0;                 // phase sets read (rdphs)
   ReferenceList ref;
-  SetList set;
-  SortWork sortWork;  // work storage of the list sorts, kept for the run
-  PhaseSets sets;
-  PhaseSetTable table;
+  SortWork sortWork;              // work storage of the list sorts, kept for the run
+  PhaseSets phaseSets;            // per set: listing correlation, last search, file; the order
+  PhaseSetTable setsOnReference;  // every set's figures of merit and phases on the reference
+  ClusterPhases cluster;          // the merged phases of the cycles, which wrphi writes
   FftGrid fft;                   // grid of the FFT origin searches
   FftSearchState fftState;       // what sxosfft keeps from call to call
   FftSearchState fftccState;     // what sxosfftcc keeps from call to call

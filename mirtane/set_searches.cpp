@@ -20,11 +20,11 @@ std::span<const T> firstOf(const std::vector<T>& v, int32_t n) {
 // The comparison weights of set J: its figures of merit, times E with -e.
 void comparisonWeights(const Run& run, int32_t J, std::vector<float>& weights) {
   const int32_t n = run.ref.NREF;
-  const float* E = run.table.columnE(J);
-  weights.assign(E, E + n);
+  const float* fom = run.setsOnReference.figuresOfMerit(J);
+  weights.assign(fom, fom + n);
   if (run.settings.weightByE)
     for (int32_t i = 0; i < n; ++i)
-      weights[static_cast<size_t>(i)] *= run.ref.ET[static_cast<size_t>(i)];
+      weights[static_cast<size_t>(i)] *= run.ref.normalisedE[static_cast<size_t>(i)];
 }
 
 // Set J on the reference list, its comparison weights formed in `weights`.
@@ -33,13 +33,13 @@ SetOnReference setOnReference(const Run& run, int32_t J, std::vector<float>& wei
   const ReferenceList& r = run.ref;
   const int32_t n = r.NREF;
   return {.count = n,
-          .h = firstOf(r.IH, n),
-          .k = firstOf(r.IK, n),
-          .l = firstOf(r.IL, n),
-          .referencePhase = firstOf(r.PT, n),
-          .setPhase = std::span<const float>(run.table.columnF(J), static_cast<size_t>(n)),
+          .h = firstOf(r.h, n),
+          .k = firstOf(r.k, n),
+          .l = firstOf(r.l, n),
+          .referencePhase = firstOf(r.phase, n),
+          .setPhase = std::span<const float>(run.setsOnReference.phases(J), static_cast<size_t>(n)),
           .weight = firstOf(weights, n),
-          .e = firstOf(r.ET, n)};
+          .e = firstOf(r.normalisedE, n)};
 }
 
 // sxos for every set; work storage that cannot be had ends the run.

@@ -34,7 +34,7 @@ void readCrystal(Run& run) {
 
 void planFftGrid(Run& run) {
   const ReferenceList& r = run.ref;
-  run.fft = setfft(run.group, r.NREF, r.IH, r.IK, r.IL);
+  run.fft = setfft(run.group, r.NREF, r.h, r.k, r.l);
 }
 
 void computeEValues(Run& run) { mkeval(run.ref, run.group, run.cell); }

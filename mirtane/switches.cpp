@@ -57,7 +57,7 @@ void applySwitch(std::string_view argument, Settings& s) {
   if (argument.size() < 2 || argument[0] != '-') return;
   switch (argument[1]) {
     case 'e': case 'E': s.weightByE = true; break;
-    case 'f': case 'F': s.compareMode = true; break;
+    case 'f': case 'F': s.compareWithFcf = true; break;
     case 'o': case 'O': s.originSearch = OriginSearch::fft; break;
     case 'k': case 'K': s.originSearch = OriginSearch::fftWithMapCorrelation; break;
     case 'q': case 'Q': s.sameOriginAfterFirstCycle = true; break;
@@ -98,7 +98,7 @@ Settings readSwitches(const std::vector<std::string>& arguments, suite::Printer&
 
 std::optional<Settings> validateSwitches(Settings s) {
   if (suite::padded(s.stem, 2) == "  ") return std::nullopt;
-  if (s.compareMode) s.seedPosition = 0;
+  if (s.compareWithFcf) s.seedPosition = 0;
   if (s.cycles < 1 || s.cycles > 999) return std::nullopt;
   if (s.seedPosition < 0) return std::nullopt;
   if (s.resolution < 0.0001f || s.resolution > 20.0f) return std::nullopt;

@@ -22,7 +22,7 @@ struct Settings {
   int32_t seedPosition = 0;       // -s: in the order by correlation, 0 = no seed
   int32_t cycles = 3;             // -c: cluster cycles
   bool weightByE = false;         // -e: comparison weights FOM x E
-  bool compareMode = false;       // -f: compare with the known phases of name.fcf
+  bool compareWithFcf = false;    // -f: compare with the known phases of name.fcf
   OriginSearch originSearch = OriginSearch::direct;  // -o, -k: the later of the two wins
   bool sameOriginAfterFirstCycle = false;  // -q: the origin assumed unchanged after cycle 1
   std::string stem;               // the name stem, trailing blanks dropped ("" when none given)
@@ -36,7 +36,7 @@ void printBannerAndHelp(suite::Printer& out);
 Settings readSwitches(const std::vector<std::string>& arguments, suite::Printer& out);
 
 // The validated settings: none for no stem, cycles outside 1..999, a negative seed position,
-// or a resolution outside 0.0001..20. In compare mode the seed position is set to 0 first.
+// or a resolution outside 0.0001..20. With -f the seed position is set to 0 first.
 // The largest s^2 is set from the resolution.
 std::optional<Settings> validateSwitches(Settings settings);
 

@@ -25,15 +25,14 @@ constexpr float kSingular = 1.0e-6f;
 // its own sums in reflection order and gives the bits of a trial run alone, whatever W is.
 constexpr int kMostLanes = 16;
 template <int W>
-struct LaneTypes {
-  using Lanes = typename suite::LaneTypes<W>::Float;
-  using LaneMask = typename suite::LaneTypes<W>::Int;
-};
+using TrialLanes = typename suite::LaneTypes<W>::Float;  // one value of each of W trials
+template <int W>
+using TrialMask = typename suite::LaneTypes<W>::Int;  // per trial: all bits set or none
 
 // Every lane zero plus s (a -0 enters as +0).
 template <int W>
-SUITE_LANES_INLINE void splat(float s, typename LaneTypes<W>::Lanes& out) {
-  out = typename LaneTypes<W>::Lanes{} + s;
+SUITE_LANES_INLINE void splat(float s, TrialLanes<W>& out) {
+  out = TrialLanes<W>{} + s;
 }
 
 // The valid reflections as the passes read them, in reflection order: indices as floats,
@@ -44,13 +43,14 @@ struct Terms {
   void reserve(size_t n) {
     for (auto* v : {&h, &k, &l, &c999, &c9995, &f, &fh, &fk, &fl, &diff, &e2}) v->reserve(n);
   }
-  void add(int32_t hi, int32_t ki, int32_t li, float PT, float PA, float FA, float e) {
-    const float d = (PT - PA) * suite::kDegToCycles;
+  void add(int32_t hi, int32_t ki, int32_t li, float referencePhase, float setPhase, float weight,
+           float e) {
+    const float d = (referencePhase - setPhase) * suite::kDegToCycles;
     h.push_back(static_cast<float>(hi)), k.push_back(static_cast<float>(ki));
     l.push_back(static_cast<float>(li)), c999.push_back(999.0f + d), c9995.push_back(999.5f + d);
-    f.push_back(FA), fh.push_back(FA * static_cast<float>(hi));
-    fk.push_back(FA * static_cast<float>(ki)), fl.push_back(FA * static_cast<float>(li));
-    diff.push_back(PT - PA), e2.push_back(e);
+    f.push_back(weight), fh.push_back(weight * static_cast<float>(hi));
+    fk.push_back(weight * static_cast<float>(ki)), fl.push_back(weight * static_cast<float>(li));
+    diff.push_back(referencePhase - setPhase), e2.push_back(e);
   }
 };
 
@@ -129,10 +129,10 @@ struct TrialBlock {
 // Stage one: (y, z) from the zone h = 0, each lane until its weighted residual sum stops
 // falling by more than 0.0001 (or is no number).
 template <int W>
-SUITE_LANES_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y,
-                                 typename LaneTypes<W>::Lanes& z, int count, int64_t& terms) {
-  using Lanes = typename LaneTypes<W>::Lanes;
-  using LaneMask = typename LaneTypes<W>::LaneMask;
+SUITE_LANES_INLINE void stageOne(const Setup& s, TrialLanes<W>& y, TrialLanes<W>& z, int count,
+                                 int64_t& terms) {
+  using Lanes = TrialLanes<W>;
+  using LaneMask = TrialMask<W>;
   const Terms& t = s.zone;
   const size_t n = t.size();
   Lanes prev, B1, B2, B3;
@@ -167,10 +167,9 @@ SUITE_LANES_INLINE void stageOne(const Setup& s, typename LaneTypes<W>::Lanes& y
 
 // Start value of x from the reflections with h = +-1, lane by lane (the trigonometry is scalar).
 template <int W>
-SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lanes& y,
-                               const typename LaneTypes<W>::Lanes& z,
-                               typename LaneTypes<W>::Lanes& x, int count, int64_t& terms) {
-  using Lanes = typename LaneTypes<W>::Lanes;
+SUITE_LANES_INLINE void startX(const Setup& s, const TrialLanes<W>& y, const TrialLanes<W>& z,
+                               TrialLanes<W>& x, int count, int64_t& terms) {
+  using Lanes = TrialLanes<W>;
   const Terms& t = s.unit;
   const size_t n = t.size();
   x = Lanes{};
@@ -191,10 +190,9 @@ SUITE_LANES_INLINE void startX(const Setup& s, const typename LaneTypes<W>::Lane
 
 // Stage two: four joint refinements of (x, y, z) over all valid reflections.
 template <int W>
-SUITE_LANES_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x,
-                                 typename LaneTypes<W>::Lanes& y, typename LaneTypes<W>::Lanes& z,
-                                 int count, int64_t& terms) {
-  using Lanes = typename LaneTypes<W>::Lanes;
+SUITE_LANES_INLINE void stageTwo(const Setup& s, TrialLanes<W>& x, TrialLanes<W>& y,
+                                 TrialLanes<W>& z, int count, int64_t& terms) {
+  using Lanes = TrialLanes<W>;
   const Terms& t = s.all;
   const size_t n = t.size();
   Lanes B10, B11, B12, B13, B14, B15;
@@ -221,12 +219,11 @@ SUITE_LANES_INLINE void stageTwo(const Setup& s, typename LaneTypes<W>::Lanes& x
 
 // Evaluation: 360 times the weighted mean distance of d - q from the nearest whole number.
 template <int W>
-SUITE_LANES_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::Lanes& x,
-                                 const typename LaneTypes<W>::Lanes& y,
-                                 const typename LaneTypes<W>::Lanes& z,
-                                 typename LaneTypes<W>::Lanes& m, int count, int64_t& terms) {
-  using Lanes = typename LaneTypes<W>::Lanes;
-  using LaneMask = typename LaneTypes<W>::LaneMask;
+SUITE_LANES_INLINE void evaluate(const Setup& s, const TrialLanes<W>& x, const TrialLanes<W>& y,
+                                 const TrialLanes<W>& z, TrialLanes<W>& m, int count,
+                                 int64_t& terms) {
+  using Lanes = TrialLanes<W>;
+  using LaneMask = TrialMask<W>;
   const Terms& t = s.all;
   const size_t n = t.size();
   Lanes sum{};
@@ -245,7 +242,7 @@ SUITE_LANES_INLINE void evaluate(const Setup& s, const typename LaneTypes<W>::La
 // The trials of one block, W lanes wide, from their starting shifts to their mean differences.
 template <int W>
 SUITE_LANES_INLINE void runBlock(const Setup& s, TrialBlock& b, int64_t& terms) {
-  using Lanes = typename LaneTypes<W>::Lanes;
+  using Lanes = TrialLanes<W>;
   Lanes x{}, y{}, z{}, m{};
   for (int lane = 0; lane < W; ++lane) y[lane] = b.y0[lane], z[lane] = b.z0[lane];
   stageOne<W>(s, y, z, b.count, terms);

@@ -54,41 +54,43 @@ RunStart runWith(int32_t seedPosition, int32_t cycles) {
   return start;
 }
 
-// A run with NF sets of n reflections in P 21 21 21, figures of merit 0.5, phases 0.
+// A cluster run (sets from a listfile) with NF sets of n reflections in P 21 21 21, figures of
+// merit 0.5, phases 0.
 void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
-  std::string KR = suite::padded("P 21 21 21", 80);
+  run.haveListfile = true;
+  std::string symbolField = suite::padded("P 21 21 21", 80);
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1, MO = 0;
-  suite::spagnm(KR, LY, 0, A, MO);
+  suite::spagnm(symbolField, LY, 0, A, MO);
   run.group = suite::spaceGroupOf(A, LY, 0, MO);
   run.NF = NF;
-  run.sets = PhaseSets(NF);
+  run.phaseSets = PhaseSets(NF);
   for (int32_t J = 1; J <= NF; ++J) {
-    run.sets.order(J) = J;
-    run.sets.set(J).fileLine = "set" + std::to_string(J) + ".phs";
+    run.phaseSets.order(J) = J;
+    run.phaseSets.set(J).fileLine = "set" + std::to_string(J) + ".phs";
   }
   for (int32_t i = 0; i < n; ++i) {
-    run.ref.IH.push_back(1 + i % 7);
-    run.ref.IK.push_back(2 + i % 5);
-    run.ref.IL.push_back(1 + i / 35);
+    run.ref.h.push_back(1 + i % 7);
+    run.ref.k.push_back(2 + i % 5);
+    run.ref.l.push_back(1 + i / 35);
   }
   run.ref.resize(n);
-  std::fill(run.ref.ET.begin(), run.ref.ET.end(), 1.0f);
-  run.table.NREF = n;
-  run.table.E.assign(static_cast<size_t>(n * NF), 0.5f);
-  run.table.F.assign(static_cast<size_t>(n * NF), 0.0f);
+  std::fill(run.ref.normalisedE.begin(), run.ref.normalisedE.end(), 1.0f);
+  run.setsOnReference.NREF = n;
+  run.setsOnReference.figureOfMerit.assign(static_cast<size_t>(n * NF), 0.5f);
+  run.setsOnReference.phase.assign(static_cast<size_t>(n * NF), 0.0f);
 }
 
 TEST(MirtaneClusterCycles, SeedOrderByCorrelation) {
   mirtane::Run run(runWith(2, 3));
   fillSets(run, 3, 4);
-  run.sets.set(1).listingCorrelation = 10.0f;
-  run.sets.set(2).listingCorrelation = 30.0f;
-  run.sets.set(3).listingCorrelation = 20.0f;
-  for (int32_t i = 0; i < 4; ++i) run.table.columnF(3)[i] = 33.0f + static_cast<float>(i);
+  run.phaseSets.set(1).listingCorrelation = 10.0f;
+  run.phaseSets.set(2).listingCorrelation = 30.0f;
+  run.phaseSets.set(3).listingCorrelation = 20.0f;
+  for (int32_t i = 0; i < 4; ++i) run.setsOnReference.phases(3)[i] = 33.0f + static_cast<float>(i);
   pkseed(run);
-  EXPECT_EQ(values(run.sets.order), (std::vector<int32_t>{2, 3, 1}));
-  EXPECT_EQ(run.ref.PT, (std::vector<float>{33.0f, 34.0f, 35.0f, 36.0f}));
+  EXPECT_EQ(values(run.phaseSets.order), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(run.ref.phase, (std::vector<float>{33.0f, 34.0f, 35.0f, 36.0f}));
 }
 
 TEST(MirtaneClusterCycles, ShiftRestoresPhasesMovedToAnotherOrigin) {
@@ -99,8 +101,8 @@ TEST(MirtaneClusterCycles, ShiftRestoresPhasesMovedToAnotherOrigin) {
   std::vector<float> reference(100), moved(100);
   for (size_t i = 0; i < 100; ++i) {
     reference[i] = static_cast<float>(random() % 360);
-    const float hx = static_cast<float>(run.ref.IH[i]) * x + static_cast<float>(run.ref.IK[i]) * y +
-                     static_cast<float>(run.ref.IL[i]) * z;
+    const float hx = static_cast<float>(run.ref.h[i]) * x + static_cast<float>(run.ref.k[i]) * y +
+                     static_cast<float>(run.ref.l[i]) * z;
     moved[i] = reference[i] - 360.0f * hx;
   }
   shiftPhases(run.ref, x, y, z, moved.data());
@@ -125,14 +127,15 @@ TEST(MirtaneClusterCycles, ClusterFigureOfMeritByPosition) {
     fillSets(run, c.NF, 40);
     std::string printed;
     run.out = suite::Printer(&printed);
-    for (size_t i = 0; i < run.table.F.size(); ++i) run.table.F[i] = static_cast<float>((i % 40) * 7 + 1);
+    auto& phase = run.setsOnReference.phase;
+    for (size_t i = 0; i < phase.size(); ++i) phase[i] = static_cast<float>((i % 40) * 7 + 1);
     const CycleState start = pkseed(run);
-    if (c.NSEED == 0) std::copy_n(run.table.columnF(1), 40, run.ref.PT.begin());
+    if (c.NSEED == 0) std::copy_n(run.setsOnReference.phases(1), 40, run.ref.phase.begin());
     clustr(run, start);
     for (size_t i = 0; i < 40; ++i) {
-      EXPECT_NEAR(run.set.WA[i], c.fom, 1e-5f);
-      EXPECT_NEAR(run.set.PA[i], static_cast<float>(i * 7 + 1), 1e-3f);
-      EXPECT_EQ(run.ref.PT[i], run.set.PA[i]);
+      EXPECT_NEAR(run.cluster.figureOfMerit[i], c.fom, 1e-5f);
+      EXPECT_NEAR(run.cluster.phase[i], static_cast<float>(i * 7 + 1), 1e-3f);
+      EXPECT_EQ(run.ref.phase[i], run.cluster.phase[i]);
     }
     EXPECT_NE(printed.find("\n\n Cluster analysis cycle   1\n"), std::string::npos);
     EXPECT_NE(printed.find("      N   CC(PDB)  wMPD    \u2206MPD   CCMAP  ShiftX ShiftY' ShiftZ  File\n"),

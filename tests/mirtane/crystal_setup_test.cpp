@@ -215,10 +215,10 @@ ReferenceList referenceList(const std::vector<testing::Index>& hkl, Amplitude am
   ReferenceList ref;
   ref.resize(static_cast<int32_t>(hkl.size()));
   for (size_t i = 0; i < hkl.size(); ++i) {
-    ref.IH[i] = hkl[i][0];
-    ref.IK[i] = hkl[i][1];
-    ref.IL[i] = hkl[i][2];
-    ref.FT[i] = amplitude(hkl[i]);
+    ref.h[i] = hkl[i][0];
+    ref.k[i] = hkl[i][1];
+    ref.l[i] = hkl[i][2];
+    ref.amplitude[i] = amplitude(hkl[i]);
   }
   return ref;
 }
@@ -242,7 +242,7 @@ TEST(Mkeval, EpsilonCountsTheRotationsThatMapAReflectionOntoItself) {
     for (size_t i = 0; i < all.size(); ++i) {
       int epsilon = 0;
       for (const auto& M : group) epsilon += testing::image(all[i], M) == all[i];
-      ASSERT_EQ(ref.EP[i], std::sqrt(static_cast<float>(epsilon)))
+      ASSERT_EQ(ref.sqrtEpsilon[i], std::sqrt(static_cast<float>(epsilon)))
           << all[i][0] << " " << all[i][1] << " " << all[i][2];
     }
   }
@@ -251,7 +251,7 @@ TEST(Mkeval, EpsilonCountsTheRotationsThatMapAReflectionOntoItself) {
   ReferenceList ref = referenceList({{0, 3, 0}, {2, 0, 1}, {1, 2, 3}},
                                     [](const testing::Index&) { return 1.0f; });
   mkeval(ref, decodedGroup(c), decodedCell(c));
-  EXPECT_EQ(ref.EP, (std::vector<float>{std::sqrt(2.0f), 1.0f, 1.0f}));
+  EXPECT_EQ(ref.sqrtEpsilon, (std::vector<float>{std::sqrt(2.0f), 1.0f, 1.0f}));
 }
 
 // The mean intensity over s^2 of a crystal, a Wilson-like fall-off.
@@ -293,13 +293,14 @@ TEST(Mkeval, ReflectionsFollowingTheMeanIntensityCurveGetENearOne) {
     mkeval(w.ref, decodedGroup(w.crystal), decodedCell(w.crystal));
     // The curve is a local mean: a little off where the reflections thin out at both ends of
     // the range, close everywhere between.
-    const float smax = *std::max_element(w.ref.SQ.begin(), w.ref.SQ.end());
+    const float smax = *std::max_element(w.ref.stolSquared.begin(), w.ref.stolSquared.end());
     double sum = 0;
-    for (size_t i = 0; i < w.ref.SQ.size(); ++i) {
-      ASSERT_EQ(w.ref.SQ[i], decodedCell(w.crystal).sSquared(w.ref.IH[i], w.ref.IK[i], w.ref.IL[i]));
-      const bool inner = w.ref.SQ[i] > 0.1f * smax && w.ref.SQ[i] < 0.9f * smax;
-      ASSERT_NEAR(w.ref.ET[i], softLimited(1.0), inner ? 0.005 : 0.04) << i;
-      sum += w.ref.ET[i];
+    for (size_t i = 0; i < w.ref.stolSquared.size(); ++i) {
+      ASSERT_EQ(w.ref.stolSquared[i],
+                decodedCell(w.crystal).sSquared(w.ref.h[i], w.ref.k[i], w.ref.l[i]));
+      const bool inner = w.ref.stolSquared[i] > 0.1f * smax && w.ref.stolSquared[i] < 0.9f * smax;
+      ASSERT_NEAR(w.ref.normalisedE[i], softLimited(1.0), inner ? 0.005 : 0.04) << i;
+      sum += w.ref.normalisedE[i];
     }
     EXPECT_NEAR(sum / w.ref.NREF, softLimited(1.0), 0.003);
   }
@@ -308,14 +309,14 @@ TEST(Mkeval, ReflectionsFollowingTheMeanIntensityCurveGetENearOne) {
 TEST(Mkeval, StrongAndAbsentReflectionsStandOutFromTheCurve) {
   WilsonList w = wilsonList("P 1", 90.0f);
   const size_t strong = 1000, absent = 2000, veryStrong = 3000;
-  w.ref.FT[strong] *= 3.0f;
-  w.ref.FT[absent] = 0.0f;
-  w.ref.FT[veryStrong] *= 1000.0f;
+  w.ref.amplitude[strong] *= 3.0f;
+  w.ref.amplitude[absent] = 0.0f;
+  w.ref.amplitude[veryStrong] *= 1000.0f;
   mkeval(w.ref, decodedGroup(w.crystal), decodedCell(w.crystal));
-  EXPECT_NEAR(w.ref.ET[strong], softLimited(3.0), 0.05);
-  EXPECT_EQ(w.ref.ET[absent], 0.01f);
-  EXPECT_LT(w.ref.ET[veryStrong], 4.0f);
-  EXPECT_GT(w.ref.ET[veryStrong], 3.99f);
+  EXPECT_NEAR(w.ref.normalisedE[strong], softLimited(3.0), 0.05);
+  EXPECT_EQ(w.ref.normalisedE[absent], 0.01f);
+  EXPECT_LT(w.ref.normalisedE[veryStrong], 4.0f);
+  EXPECT_GT(w.ref.normalisedE[veryStrong], 3.99f);
 }
 
 TEST(Mkeval, TheOutermostReflectionLiesWholeOnTheLastCurvePoint) {
@@ -326,8 +327,8 @@ TEST(Mkeval, TheOutermostReflectionLiesWholeOnTheLastCurvePoint) {
     return h[2] == 0 ? 250.0f : 3.0f;
   });
   mkeval(ref, decodedGroup(c), decodedCell(c));
-  EXPECT_NEAR(ref.ET[0], softLimited(1.0), 1e-5);
-  EXPECT_NEAR(ref.ET[1], softLimited(1.0), 1e-5);
+  EXPECT_NEAR(ref.normalisedE[0], softLimited(1.0), 1e-5);
+  EXPECT_NEAR(ref.normalisedE[1], softLimited(1.0), 1e-5);
 }
 
 TEST(Mkeval, AnEmptyListIsLeftAlone) {
@@ -337,7 +338,7 @@ TEST(Mkeval, AnEmptyListIsLeftAlone) {
   ref.resize(2);
   ref.NREF = 0;
   mkeval(ref, decodedGroup(c), decodedCell(c));
-  EXPECT_EQ(ref.ET, std::vector<float>(2, 0.0f));
+  EXPECT_EQ(ref.normalisedE, std::vector<float>(2, 0.0f));
 }
 
 }  // namespace

@@ -24,50 +24,52 @@ struct GroupCase {
   const char* symbol;
   float beta, gamma;  // cell angles that choose hexagonal or rhombohedral axes
   char lattice;       // centring of the reflections and of the equivalence test
-  int32_t P;          // polar code
+  PolarCode P;
   std::vector<Shift> shifts;
 };
 
 const std::vector<GroupCase>& groupCases() {
   static const std::vector<GroupCase> cases = {
-      {"P 21 21 21", 90, 90, 'P', kNonPolar,
+      {"P 21 21 21", 90, 90, 'P', PolarCode::none,
        {{0, 0, 0}, {0, 0, hf}, {0, hf, 0}, {0, hf, hf}, {hf, 0, 0}, {hf, 0, hf}, {hf, hf, 0},
         {hf, hf, hf}}},
-      {"C 2 2 21", 90, 90, 'C', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {0, hf, 0}, {0, hf, hf}}},
-      {"A 2 2 2", 90, 90, 'A', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {hf, 0, 0}, {hf, 0, hf}}},
-      {"P 43 21 2", 90, 90, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {hf, hf, 0}, {hf, hf, hf}}},
-      {"P 31 2 1", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
-      {"P 61 2 2", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
-      {"P 6 2 2", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
-      {"P 3 2 1", 90, 120, 'P', kNonPolar, {{0, 0, 0}, {0, 0, hf}}},
-      {"F 2 2 2", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {0, 0, hf}, {q, q, q}, {q, q, tq}}},
-      {"F 2 3", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {hf, hf, hf}, {q, q, q}, {tq, tq, tq}}},
-      {"F 4 3 2", 90, 90, 'F', kNonPolar, {{0, 0, 0}, {hf, hf, hf}}},
-      {"P 21 3", 90, 90, 'P', kNonPolar, {{0, 0, 0}, {hf, hf, hf}}},
-      {"I 21 3", 90, 90, 'I', kNonPolar, {{0, 0, 0}}},
-      {"R 3 2", 80, 80, 'P', kNonPolar, {{0, 0, 0}, {hf, hf, hf}}},
-      {"P 1 21 1", 90, 90, 'P', kPolarB, {{0, 0, 0}, {0, 0, hf}, {hf, 0, 0}, {hf, 0, hf}}},
-      {"C 1 2 1", 90, 90, 'C', kPolarB, {{0, 0, 0}, {0, 0, hf}}},
-      {"P 41", 90, 90, 'P', kPolarC, {{0, 0, 0}, {hf, hf, 0}}},
-      {"P 31", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
-      {"P 61", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
-      {"P 3", 90, 120, 'P', kPolarC, {{0, 0, 0}}},
-      {"H 3", 90, 120, 'H', kPolarC, {{0, 0, 0}}},
-      {"R 3", 90, 120, 'H', kPolarC, {{0, 0, 0}}},
-      {"R 3", 80, 80, 'P', kPolarDiagonal, {{0, 0, 0}}},
-      {"P 1", 90, 90, 'P', kTriclinic, {{0, 0, 0}}},
+      {"C 2 2 21", 90, 90, 'C', PolarCode::none, {{0, 0, 0}, {0, 0, hf}, {0, hf, 0}, {0, hf, hf}}},
+      {"A 2 2 2", 90, 90, 'A', PolarCode::none, {{0, 0, 0}, {0, 0, hf}, {hf, 0, 0}, {hf, 0, hf}}},
+      {"P 43 21 2", 90, 90, 'P', PolarCode::none,
+       {{0, 0, 0}, {0, 0, hf}, {hf, hf, 0}, {hf, hf, hf}}},
+      {"P 31 2 1", 90, 120, 'P', PolarCode::none, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 61 2 2", 90, 120, 'P', PolarCode::none, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 6 2 2", 90, 120, 'P', PolarCode::none, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 3 2 1", 90, 120, 'P', PolarCode::none, {{0, 0, 0}, {0, 0, hf}}},
+      {"F 2 2 2", 90, 90, 'F', PolarCode::none, {{0, 0, 0}, {0, 0, hf}, {q, q, q}, {q, q, tq}}},
+      {"F 2 3", 90, 90, 'F', PolarCode::none, {{0, 0, 0}, {hf, hf, hf}, {q, q, q}, {tq, tq, tq}}},
+      {"F 4 3 2", 90, 90, 'F', PolarCode::none, {{0, 0, 0}, {hf, hf, hf}}},
+      {"P 21 3", 90, 90, 'P', PolarCode::none, {{0, 0, 0}, {hf, hf, hf}}},
+      {"I 21 3", 90, 90, 'I', PolarCode::none, {{0, 0, 0}}},
+      {"R 3 2", 80, 80, 'P', PolarCode::none, {{0, 0, 0}, {hf, hf, hf}}},
+      {"P 1 21 1", 90, 90, 'P', PolarCode::alongB,
+       {{0, 0, 0}, {0, 0, hf}, {hf, 0, 0}, {hf, 0, hf}}},
+      {"C 1 2 1", 90, 90, 'C', PolarCode::alongB, {{0, 0, 0}, {0, 0, hf}}},
+      {"P 41", 90, 90, 'P', PolarCode::alongC, {{0, 0, 0}, {hf, hf, 0}}},
+      {"P 31", 90, 120, 'P', PolarCode::alongC, {{0, 0, 0}}},
+      {"P 61", 90, 120, 'P', PolarCode::alongC, {{0, 0, 0}}},
+      {"P 3", 90, 120, 'P', PolarCode::alongC, {{0, 0, 0}}},
+      {"H 3", 90, 120, 'H', PolarCode::alongC, {{0, 0, 0}}},
+      {"R 3", 90, 120, 'H', PolarCode::alongC, {{0, 0, 0}}},
+      {"R 3", 80, 80, 'P', PolarCode::alongDiagonal, {{0, 0, 0}}},
+      {"P 1", 90, 90, 'P', PolarCode::triclinic, {{0, 0, 0}}},
   };
   return cases;
 }
 
 // The continuous part of an applied shift along the free direction of polar code P.
-Shift polarPart(int32_t P, double t) {
+Shift polarPart(PolarCode P, double t) {
   switch (P) {
-    case kPolarA: return {t, 0, 0};
-    case kPolarB: return {0, t, 0};
-    case kPolarC: return {0, 0, t};
-    case kPolarDiagonal: return {t, t, t};
-    case kTriclinic: return {0.31, 0.77, 0.13};
+    case PolarCode::alongA: return {t, 0, 0};
+    case PolarCode::alongB: return {0, t, 0};
+    case PolarCode::alongC: return {0, 0, t};
+    case PolarCode::alongDiagonal: return {t, t, t};
+    case PolarCode::triclinic: return {0.31, 0.77, 0.13};
     default: return {0, 0, 0};
   }
 }
@@ -132,7 +134,7 @@ TEST(DirectOriginSearch, RecoversEveryPermittedShiftInEveryBranch) {
     SCOPED_TRACE(g.symbol);
     const Crystal c = crystal(g.symbol, g.beta, g.gamma);
     std::mt19937 rng(17);
-    const int box = g.P == kTriclinic ? 5 : 8;
+    const int box = g.P == PolarCode::triclinic ? 5 : 8;
     PhaseData d = reflections(g.lattice, box, box, rng);
     for (const Shift& permitted : g.shifts) {
       const Shift applied = plus(permitted, polarPart(g.P, 0.2371));
@@ -352,7 +354,7 @@ TEST(DirectOriginSearchWithMapCorrelation, IdenticalSetsCorrelateFully) {
     std::mt19937 rng(10);
     const PhaseData d = reflections(g.lattice, 5, 5, rng);
     const OriginShift D = runSxos(c, d, true);
-    if (g.P == kTriclinic) {
+    if (g.P == PolarCode::triclinic) {
       EXPECT_NEAR(D.mapCorrelation, 100.0f, 1e-2f);
     } else {
       EXPECT_EQ(D.mapCorrelation, 100.0f);

@@ -93,9 +93,9 @@ inline DecodedCrystal decoded(const TestGroup& g) {
   DecodedCrystal c;
   c.A(6) = g.beta;
   c.A(7) = g.gamma;
-  std::string KR = g.symbol;
-  KR.resize(suite::kSymbolFieldWidth, ' ');
-  suite::spagnm(KR, c.LY, 0, c.A, c.MO);
+  std::string symbolField = g.symbol;
+  symbolField.resize(suite::kSymbolFieldWidth, ' ');
+  suite::spagnm(symbolField, c.LY, 0, c.A, c.MO);
   return c;
 }
 

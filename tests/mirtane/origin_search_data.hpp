@@ -32,8 +32,8 @@ struct Crystal {
 inline Crystal crystal(const std::string& symbol, float beta = 90.0f, float gamma = 90.0f) {
   Crystal c;
   c.A(5) = 90.0f, c.A(6) = beta, c.A(7) = gamma;
-  std::string KR = suite::padded(symbol, suite::kSymbolFieldWidth);
-  suite::spagnm(KR, c.LY, 0, c.A, c.MO);
+  std::string symbolField = suite::padded(symbol, suite::kSymbolFieldWidth);
+  suite::spagnm(symbolField, c.LY, 0, c.A, c.MO);
   return c;
 }
 

@@ -84,9 +84,9 @@ TEST_F(InputFiles, CorrelationFromTheFirstQualifyingLine) {
 ReferenceList reference(const std::vector<std::array<int32_t, 3>>& hkl) {
   ReferenceList r;
   for (const auto& t : hkl) {
-    r.IH.push_back(t[0]);
-    r.IK.push_back(t[1]);
-    r.IL.push_back(t[2]);
+    r.h.push_back(t[0]);
+    r.k.push_back(t[1]);
+    r.l.push_back(t[2]);
   }
   r.resize(static_cast<int32_t>(hkl.size()));
   return r;
@@ -96,12 +96,12 @@ SetList setOf(const std::vector<std::array<int32_t, 3>>& hkl) {
   SetList s;
   float n = 1.0f;
   for (const auto& t : hkl) {
-    s.JH.push_back(t[0]);
-    s.JK.push_back(t[1]);
-    s.JL.push_back(t[2]);
-    s.WA.push_back(n / 10.0f);
-    s.PA.push_back(n * 10.0f);
-    s.FA.push_back(1.0f);
+    s.h.push_back(t[0]);
+    s.k.push_back(t[1]);
+    s.l.push_back(t[2]);
+    s.figureOfMerit.push_back(n / 10.0f);
+    s.phase.push_back(n * 10.0f);
+    s.amplitude.push_back(1.0f);
     n += 1.0f;
   }
   s.NCUR = static_cast<int32_t>(hkl.size());
@@ -112,13 +112,13 @@ TEST(MirtanePhaseInput, MergePairsEqualIndicesOnce) {
   ReferenceList r = reference({{1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {3, 1, 0}, {0, 0, 1}, {5, 0, 1}});
   // Set: one not on the reference, a duplicate of (2,0,0), the reference lacks (4,1,0).
   const SetList s = setOf({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 1, 0}, {4, 1, 0}, {5, 0, 1}});
-  r.VA.assign(6, 9.0f);
-  mergeOntoReference(r, s);
+  std::vector<float> mergedFom(6, 9.0f), mergedPhase(6, 9.0f);
+  mergeOntoReference(r, s, {.figureOfMerit = mergedFom, .phase = mergedPhase});
   const float fom[] = {0.0f, 0.2f, 0.4f, 0.0f, 0.0f, 0.6f};
   const float phase[] = {0.0f, 20.0f, 40.0f, 0.0f, 0.0f, 60.0f};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_FLOAT_EQ(r.VA[static_cast<size_t>(i)], fom[i]) << i;
-    EXPECT_FLOAT_EQ(r.VB[static_cast<size_t>(i)], phase[i]) << i;
+    EXPECT_FLOAT_EQ(mergedFom[static_cast<size_t>(i)], fom[i]) << i;
+    EXPECT_FLOAT_EQ(mergedPhase[static_cast<size_t>(i)], phase[i]) << i;
   }
 }
 
@@ -126,10 +126,11 @@ TEST(MirtanePhaseInput, MergeOfAListOntoItselfKeepsEveryValue) {
   const std::vector<std::array<int32_t, 3>> hkl = {{0, 0, 0}, {1, 0, 0}, {-1, 1, 0}, {0, 0, 3}};
   ReferenceList r = reference(hkl);
   const SetList s = setOf(hkl);
-  mergeOntoReference(r, s);
+  std::vector<float> mergedFom(hkl.size()), mergedPhase(hkl.size());
+  mergeOntoReference(r, s, {.figureOfMerit = mergedFom, .phase = mergedPhase});
   for (size_t i = 0; i < hkl.size(); ++i) {
-    EXPECT_EQ(r.VA[i], s.WA[i]);
-    EXPECT_EQ(r.VB[i], s.PA[i]);
+    EXPECT_EQ(mergedFom[i], s.figureOfMerit[i]);
+    EXPECT_EQ(mergedPhase[i], s.phase[i]);
   }
 }
 
@@ -152,11 +153,11 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
   // two lines is read; the unreadable record ends the set.
   ASSERT_EQ(s.NCUR, 3);
-  EXPECT_EQ(s.JH, (std::vector<int32_t>{1, 20, 0}));
-  EXPECT_EQ(s.JK, (std::vector<int32_t>{0, 0, 2}));
-  EXPECT_FLOAT_EQ(s.FA[2], 400.0f);
-  EXPECT_FLOAT_EQ(s.WA[2], 0.6f);
-  EXPECT_FLOAT_EQ(s.PA[0], 10.0f);
+  EXPECT_EQ(s.h, (std::vector<int32_t>{1, 20, 0}));
+  EXPECT_EQ(s.k, (std::vector<int32_t>{0, 0, 2}));
+  EXPECT_FLOAT_EQ(s.amplitude[2], 400.0f);
+  EXPECT_FLOAT_EQ(s.figureOfMerit[2], 0.6f);
+  EXPECT_FLOAT_EQ(s.phase[0], 10.0f);
   EXPECT_EQ(readPhaseFile((folder_ / "absent.phs").string(), cell, S2LIM, s), PhaseFileRead::cannotOpen);
   EXPECT_EQ(readPhaseFile(folder_.path().string(), cell, S2LIM, s), PhaseFileRead::cannotOpen);  // a folder
 }
@@ -217,8 +218,7 @@ protected:
     run->group = suite::spaceGroupOf(A, 21);  // one operator
     run->haveListfile = true;
     run->listfileLines = lines_;
-    run->NF = kFiles + 1;  // the listed phase files, the missing one counted
-    run->sets = PhaseSets(run->NF);
+    run->phaseSets = PhaseSets(kFiles + 1);  // the listed phase files, the missing one counted
     ::setenv("SUITE_THREADS", threads, 1);
     rdphs(*run);
     ::unsetenv("SUITE_THREADS");
@@ -242,17 +242,19 @@ TEST_F(ListedSets, SetsStoredInListfileOrderWhateverTheThreadCount) {
     for (int n = 0; n < kReflections; ++n) numberOf[hkl(n)] = n;
     for (int J = 1; J <= kFiles; ++J) {
       const int f = J - 1;  // the missing file takes no slot
-      EXPECT_EQ(run->sets.set(J).fileLine, lines_[static_cast<size_t>(J <= 4 ? f : J <= 7 ? f + 1 : f + 2)]);
-      EXPECT_FLOAT_EQ(run->sets.set(J).listingCorrelation, static_cast<float>(10 + f));
-      EXPECT_EQ(run->sets.order(J), J);
+      EXPECT_EQ(run->phaseSets.set(J).fileLine, lines_[static_cast<size_t>(J <= 4 ? f : J <= 7 ? f + 1 : f + 2)]);
+      EXPECT_FLOAT_EQ(run->phaseSets.set(J).listingCorrelation, static_cast<float>(10 + f));
+      EXPECT_EQ(run->phaseSets.order(J), J);
       for (int32_t i = 0; i < run->ref.NREF; ++i) {
         const size_t r = static_cast<size_t>(i);
-        const auto found = numberOf.find(Hkl{run->ref.IH[r], run->ref.IK[r], run->ref.IL[r]});
+        const auto found = numberOf.find(Hkl{run->ref.h[r], run->ref.k[r], run->ref.l[r]});
         ASSERT_NE(found, numberOf.end());
         const int n = found->second;
         const bool lacking = f > 0 && n == f;
-        EXPECT_EQ(run->table.columnE(J)[i], lacking ? 0.0f : std::strtof(fomText(f, n).c_str(), nullptr));
-        EXPECT_EQ(run->table.columnF(J)[i], lacking ? 0.0f : std::strtof(phaseText(f, n).c_str(), nullptr));
+        EXPECT_EQ(run->setsOnReference.figuresOfMerit(J)[i],
+                  lacking ? 0.0f : std::strtof(fomText(f, n).c_str(), nullptr));
+        EXPECT_EQ(run->setsOnReference.phases(J)[i],
+                  lacking ? 0.0f : std::strtof(phaseText(f, n).c_str(), nullptr));
       }
     }
   }

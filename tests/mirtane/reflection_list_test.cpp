@@ -372,13 +372,14 @@ TEST(Canonicalise, AFullListEndsStandardAndOrdered) {
   List s = randomList(n, 40, 3u);
   SetList set;
   set.resize(LD);
-  set.JH = s.h;
-  set.JK = s.k;
-  set.JL = s.l;
-  set.FA = s.a;
-  set.WA = s.b;
-  set.PA = s.p;
-  canonicalise(set.NCUR, decodedGroup(c), set.JH, set.JK, set.JL, set.FA, set.WA, set.PA);
+  set.h = s.h;
+  set.k = s.k;
+  set.l = s.l;
+  set.amplitude = s.a;
+  set.figureOfMerit = s.b;
+  set.phase = s.p;
+  canonicalise(set.NCUR, decodedGroup(c), set.h, set.k, set.l, set.amplitude, set.figureOfMerit,
+               set.phase);
 
   // The same reflections one by one.
   std::vector<int32_t> H = s.h, K = s.k, L = s.l;
@@ -392,12 +393,12 @@ TEST(Canonicalise, AFullListEndsStandardAndOrdered) {
   standard.b = s.b;
   standard.p = P;
   List sorted(n);
-  sorted.h = set.JH;
-  sorted.k = set.JK;
-  sorted.l = set.JL;
-  sorted.a = set.FA;
-  sorted.b = set.WA;
-  sorted.p = set.PA;
+  sorted.h = set.h;
+  sorted.k = set.k;
+  sorted.l = set.l;
+  sorted.a = set.amplitude;
+  sorted.b = set.figureOfMerit;
+  sorted.p = set.phase;
   expectSortedAs(sorted, standard, expectedOrder(standard));
   for (size_t i = 1; i < n; ++i)
     ASSERT_LE(std::tie(sorted.l[i - 1], sorted.k[i - 1], sorted.h[i - 1]),
@@ -446,13 +447,14 @@ TEST(ReflectionLists, ResizeGivesZeroEntriesAndTheCount) {
   ReferenceList ref;
   ref.resize(3);
   EXPECT_EQ(ref.NREF, 3);
-  for (const auto* v : {&ref.FT, &ref.ST, &ref.PT, &ref.EP, &ref.SQ, &ref.ET, &ref.VA, &ref.VB})
+  for (const auto* v : {&ref.amplitude, &ref.amplitudeSigma, &ref.phase, &ref.sqrtEpsilon,
+                        &ref.stolSquared, &ref.normalisedE})
     EXPECT_EQ(*v, std::vector<float>(3, 0.0f));
-  EXPECT_EQ(ref.IL, std::vector<int32_t>(3, 0));
+  EXPECT_EQ(ref.l, std::vector<int32_t>(3, 0));
   SetList set;
   set.resize(2);
   EXPECT_EQ(set.NCUR, 2);
-  EXPECT_EQ(set.PA.size(), 2u);
+  EXPECT_EQ(set.phase.size(), 2u);
   set.resize(-1);
   EXPECT_EQ(set.NCUR, 0);
 }

@@ -33,7 +33,7 @@ TEST(MirtaneSwitches, LaterArgumentsWin) {
   EXPECT_EQ(read({"-o", "-k", "n"}).originSearch, OriginSearch::fftWithMapCorrelation);
   EXPECT_EQ(read({"-s2", "-s4", "n"}).seedPosition, 4);
   EXPECT_EQ(read({"-c5", "n"}).cycles, 5);
-  EXPECT_TRUE(read({"-F", "n"}).compareMode);
+  EXPECT_TRUE(read({"-F", "n"}).compareWithFcf);
 }
 
 TEST(MirtaneSwitches, ValidationTable) {

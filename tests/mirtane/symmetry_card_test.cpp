@@ -170,9 +170,9 @@ TEST(xsym, ReadsBackEveryOperatorOfTheSymbolTable) {
     const bool rhombohedral = symbol[0] == 'R';
     A(6) = rhombohedral ? 80.0f : 90.0f;
     A(7) = rhombohedral ? 80.0f : 120.0f;
-    std::string KR = suite::padded(symbol, suite::kSymbolFieldWidth);
+    std::string symbolField = suite::padded(symbol, suite::kSymbolFieldWidth);
     int32_t LY = -1, MO = 0;
-    suite::spagnm(KR, LY, 0, A, MO);
+    suite::spagnm(symbolField, LY, 0, A, MO);
     ASSERT_GT(LY, 0) << symbol;
     for (int32_t i = 1; i <= suite::symOpCount(LY); ++i) {
       const suite::SymOp op = A.symOp(i);
