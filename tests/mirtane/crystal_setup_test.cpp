@@ -45,7 +45,8 @@ struct TemporaryFile {
 
 struct Crystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = 0, MO = 0;
+  int32_t LY = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   std::string printed;
   bool fileClosed = false;
 };
@@ -69,7 +70,8 @@ void readCrystalToTheEnd(const std::string& path) {
   suite::TextInput pdafile;
   if (!pdafile.open(path)) std::_Exit(99);
   suite::CrystalArray A(suite::kCrystalWordsPhases);
-  int32_t LY = 0, MO = 0;
+  int32_t LY = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::Printer out(stdout);
   std::_Exit(suite::runToEnd([&] { rdcrys(pdafile, A, LY, MO, out); }));
 }
@@ -141,7 +143,7 @@ TEST(Rdcrys, OrthorhombicCellGivesTheQuarterReciprocalMetricAndTheOperators) {
   EXPECT_EQ(c.A(1), 0.0f);
   EXPECT_EQ(c.A(20), -1.0f);
   EXPECT_EQ(c.LY, 12 * 4 + 9);
-  EXPECT_EQ(c.MO, 4);
+  EXPECT_EQ(c.MO, suite::OriginClass::orthorhombicPrimitive);
   const suite::SymOp identity = c.A.symOp(1);
   EXPECT_EQ(identity.R, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(c.printed, "  spacegroup code 4\n");
@@ -158,7 +160,7 @@ TEST(Rdcrys, TakesTheFirstCellRecordInAnyCaseWithControlCharactersAsBlanks) {
                                 cryst1(10, 10, 10, 90, 90, 90, "P 1") + "\r\n");
   EXPECT_EQ(c.A(2), 50.0f);
   EXPECT_EQ(c.A(4), 70.0f);
-  EXPECT_EQ(c.MO, 4);
+  EXPECT_EQ(c.MO, suite::OriginClass::orthorhombicPrimitive);
   EXPECT_EQ(c.LY, 57);
 }
 
