@@ -76,9 +76,9 @@ constexpr std::array<OriginClass, kSpaceGroupEntries> classesOfEntries() {
       orthorhombicPrimitive, orthorhombicPrimitive, orthorhombicPrimitive,  // 11-18 P
       orthorhombicPrimitive, orthorhombicPrimitive, orthorhombicPrimitive,
       orthorhombicPrimitive, orthorhombicPrimitive,
-      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 19-20 C 2 2 21, A 21 2 2
+      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 19-20 C, A
       orthorhombicPrimitive,                                              // 21 B 2 21 2
-      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 22-23 C 2 2 2, A 2 2 2
+      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 22-23 C, A
       orthorhombicPrimitive,                                              // 24 B 2 2 2
       faceCentredQuarterShifts,                                           // 25 F 2 2 2
       orthorhombicBodyCentred, orthorhombicBodyCentred,                   // 26-27 I
@@ -521,8 +521,10 @@ bool mkcent(CrystalArray& A, int32_t LY, int32_t& LV, Words<12>& EP) {
 CentringVectors CentringVectors::fromStored(std::vector<Vector> stored) {
   CentringVectors v;
   v.fractions_.reserve(stored.size());
-  for (const Vector& s : stored)
-    v.fractions_.push_back({s[0] - kCentringOffset, s[1] - kCentringOffset, s[2] - kCentringOffset});
+  for (const Vector& s : stored) {
+    v.fractions_.push_back(
+        {s[0] - kCentringOffset, s[1] - kCentringOffset, s[2] - kCentringOffset});
+  }
   v.offset_ = std::move(stored);
   return v;
 }

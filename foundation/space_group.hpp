@@ -60,7 +60,8 @@ inline float storedLatticeCode(Lattice lattice) {
 //   3   C 1 2 1, I 1 2 1                            along b: maps at x = 0, z in {0, 1/2}
 //   4   P 2 2 2 family, B 2 21 2, B 2 2 2           the eight shifts of halves
 //   5   C 2 2 21, A 21 2 2, C 2 2 2, A 2 2 2        (0,0,0), (0,0,1/2), (1/2,0,0), (1/2,0,1/2)
-//   6   F 2 2 2, F 2 3                              (0,0,0), (1/2,1/2,1/2), (1/4,1/4,1/4), (3/4,3/4,3/4)
+//   6   F 2 2 2, F 2 3                              (0,0,0), (1/2,1/2,1/2), (1/4,1/4,1/4),
+//                                                   (3/4,3/4,3/4)
 //   7   P 4, P 41, P 42, P 43                       along c: maps at (x, y) = (0, 0), (1/2, 1/2)
 //   8   I 4, I 41, H 3, P 6 family                  along c: one map at (0, 0)
 //   9   P 4 2 2 family                              (0,0,0), (0,0,1/2), (1/2,1/2,0), (1/2,1/2,1/2)

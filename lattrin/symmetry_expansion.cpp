@@ -59,9 +59,9 @@ Triple wholeCellShift(const Triple& C, const Triple& P) {
   return H;
 }
 
-// The operator with the centring vector in its offset form, held apart from the group: the copy loops then keep
-// it in registers (stores of the table's chain letters and names may alias any memory, so
-// values read through the group would be read again after each one).
+// The operator with the centring vector in its offset form, held apart from the group: the copy
+// loops then keep it in registers (stores of the table's chain letters and names may alias any
+// memory, so values read through the group would be read again after each one).
 struct Image {
   std::array<float, 9> R;  // rotation by rows
   Triple T, v;             // translation and centring vector, each component plus 99.5

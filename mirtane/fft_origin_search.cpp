@@ -392,8 +392,9 @@ void searchLayer(const float* below, const float* mid, const float* above, const
   }
 }
 
-// The layered three-dimensional map (triclinic and R 3 on rhombohedral axes): three layers in a ring, the middle one
-// searched as soon as the one above it is transformed, up to a newest layer at z >= 0.999.
+// The layered three-dimensional map (triclinic, R 3 on rhombohedral axes): three layers in a
+// ring, the middle one searched as soon as the one above it is transformed, up to a newest
+// layer at z >= 0.999.
 void layeredMap(const FftGrid& g, float zstep, const ExpandedList& e, std::vector<float>& ring,
                 MapCandidates& list) {
   const size_t floats = 2 * static_cast<size_t>(g.NX) * static_cast<size_t>(g.NY);
@@ -423,7 +424,8 @@ void layeredMap(const FftGrid& g, float zstep, const ExpandedList& e, std::vecto
 std::vector<std::array<float, 3>> linePasses(suite::OriginClass MO) {
   using enum suite::OriginClass;
   switch (MO) {
-    case monoclinicPrimitive: return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}};
+    case monoclinicPrimitive:
+      return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}};
     case monoclinicCentred: return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}};
     case tetragonalPrimitive: return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}};
     case trigonalPrimitive: {

@@ -1,9 +1,9 @@
 // Origin-shift searches built on phase-difference maps. The permitted origin shifts of a space
-// group follow from its class code MO (the table of suite::OriginClass): a short fixed list of shifts, one-dimensional maps
-// along a polar axis, or layered three-dimensional maps where the origin is free in all
-// directions (P 1 and its centred settings) or along the cell diagonal (R 3 on rhombohedral
-// axes). The highest map peaks are scored by the weighted mean phase difference they leave;
-// the best one at 90 degrees or below becomes the shift.
+// group follow from its class code MO (the table of suite::OriginClass): a short fixed list of
+// shifts, one-dimensional maps along a polar axis, or layered three-dimensional maps where the
+// origin is free in all directions (P 1 and its centred settings) or along the cell diagonal
+// (R 3 on rhombohedral axes). The highest map peaks are scored by the weighted mean phase
+// difference they leave; the best one at 90 degrees or below becomes the shift.
 //
 // A search splits into an expensive scan, which needs nothing from earlier calls and may run
 // for all sets of a cycle at once on worker threads, and a cheap settle step, run in set order,
@@ -96,7 +96,8 @@ struct FftScan {
 
 // The scan: maps or fixed list, candidates, scoring and choice, for the set's phases against the
 // reference phases, under the operators of the group; the class code MO (the group's, or
-// originFixed once the cycles assume one origin) chooses maps or list. Reads none of the kept state.
+// originFixed once the cycles assume one origin) chooses maps or list. Reads none of the kept
+// state.
 FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::SpaceGroup& group,
                          suite::OriginClass MO, const SetOnReference& set);
 

@@ -369,8 +369,9 @@ TEST(SpaceGroupSymbols, NormalisedBeforeMatching) {
       {"P 21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
       {"P21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
       {"p 21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
-      {"P21 21 21 Z", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},              // character 11 dropped
-      {"P 21 21 21          8", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},   // beyond character 11 unread
+      // Character 11 dropped; characters beyond 11 unread.
+      {"P21 21 21 Z", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},
+      {"P 21 21 21          8", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},
       {"P 2", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y,-z"},
       {"P21", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y+1/2,-z"},
       {"P 21", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y+1/2,-z"},
@@ -382,7 +383,8 @@ TEST(SpaceGroupSymbols, NormalisedBeforeMatching) {
       {"R 3 :H", 90, 120, 45, -3, C::polarAlongC, "-y,x-y,z"},
       {"h 3", 90, 120, 45, -3, C::polarAlongC, nullptr},
       {"H 3", 80, 80, 45, -1, C::rhombohedral, "z,x,y"},
-      {"H 3", 90, 92, 45, -3, C::polarAlongC, nullptr},      // a difference of exactly 2 changes nothing
+      // A difference of exactly 2 changes nothing.
+      {"H 3", 90, 92, 45, -3, C::polarAlongC, nullptr},
       {"R 3", 90, 92, 45, -1, C::rhombohedral, nullptr},
       {"H 3", 90, 91.5f, 45, -1, C::rhombohedral, nullptr},  // below 2: rhombohedral axes
       {"R 3", 90, 92.5f, 45, -3, C::polarAlongC, nullptr},   // above 2: hexagonal axes
@@ -764,7 +766,47 @@ TEST(SpaceGroupType, CarriesEveryOperatorAndCentringVectorOfTheTable) {
         EXPECT_NEAR(g.centrings.fractions()[k][c], expected[k][c] / 12.0f, 1e-5f);
         EXPECT_EQ(g.centrings.offsetForm()[k][c],
                   A(LY + 12 + 3 * static_cast<int32_t>(k) + static_cast<int32_t>(c)));
+        // The fraction gives back the stored word exactly: the loops may use either form.
+        EXPECT_EQ(g.centrings.fractions()[k][c] + kCentringOffset, g.centrings.offsetForm()[k][c]);
       }
+  }
+}
+
+// The lattice codes as a LATT instruction numbers them, the word A(20) of each, and the lattice
+// a group reads from the whole part of |A(20)| (any other value names none).
+TEST(SpaceGroupType, LatticeCodesAreThoseOfALattInstruction) {
+  struct Code {
+    int64_t code;
+    Lattice lattice;
+  };
+  const Code codes[] = {{1, Lattice::primitive},   {2, Lattice::bodyCentred},
+                        {3, Lattice::rhombohedralOnHexagonalAxes},
+                        {4, Lattice::faceCentred}, {5, Lattice::aCentred},
+                        {6, Lattice::bCentred},    {7, Lattice::cCentred},
+                        {0, Lattice::unnamed},     {8, Lattice::unnamed},
+                        {-2, Lattice::unnamed}};
+  for (const Code& c : codes) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(latticeOfCode(c.code), c.lattice);
+    if (c.lattice != Lattice::unnamed) {
+      EXPECT_EQ(storedLatticeCode(c.lattice), -static_cast<float>(c.code));
+    }
+  }
+  struct Word {
+    float word;
+    Lattice lattice;
+  };
+  const Word words[] = {{-4.0f, Lattice::faceCentred}, {4.0f, Lattice::faceCentred},
+                        {-6.9f, Lattice::bCentred},    {1.9f, Lattice::primitive},
+                        {-0.5f, Lattice::unnamed},     {7.99f, Lattice::cCentred},
+                        {8.0f, Lattice::unnamed},      {1.0e30f, Lattice::unnamed},
+                        {std::nanf(""), Lattice::unnamed}};
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.word);
+    CrystalArray A = crystalFor("P 1");
+    const Decoded d = decode("P 1", A);
+    A(20) = w.word;
+    EXPECT_EQ(spaceGroupOf(A, d.LY).lattice, w.lattice);
   }
 }
 

@@ -27,7 +27,7 @@ struct Group {
   int32_t LY = -1;
   suite::OriginClass MO = static_cast<suite::OriginClass>(-1);  // none until decoded
   int32_t nsym() const { return suite::symOpCount(LY); }
-  int32_t lattice() const { return static_cast<int32_t>(std::lround(std::fabs(A(20)))); }
+  suite::Lattice lattice() const { return suite::latticeOfCode(std::lround(std::fabs(A(20)))); }
 };
 
 Group decode(const std::string& symbol) {
@@ -68,14 +68,15 @@ bool before(const Index& a, const Index& b) {
 }
 
 // Reflections that the lattice centring does not extinguish.
-bool allowedByLattice(int32_t lattice, const Index& r) {
+bool allowedByLattice(suite::Lattice lattice, const Index& r) {
+  using enum suite::Lattice;
   switch (lattice) {
-    case 2: return (r.h + r.k + r.l) % 2 == 0;
-    case 3: return ((-r.h + r.k + r.l) % 3 + 3) % 3 == 0;
-    case 4: return (r.h % 2 == 0) == (r.k % 2 == 0) && (r.k % 2 == 0) == (r.l % 2 == 0);
-    case 5: return (r.k + r.l) % 2 == 0;
-    case 6: return (r.h + r.l) % 2 == 0;
-    case 7: return (r.h + r.k) % 2 == 0;
+    case bodyCentred: return (r.h + r.k + r.l) % 2 == 0;
+    case rhombohedralOnHexagonalAxes: return ((-r.h + r.k + r.l) % 3 + 3) % 3 == 0;
+    case faceCentred: return (r.h % 2 == 0) == (r.k % 2 == 0) && (r.k % 2 == 0) == (r.l % 2 == 0);
+    case aCentred: return (r.k + r.l) % 2 == 0;
+    case bCentred: return (r.h + r.l) % 2 == 0;
+    case cCentred: return (r.h + r.k) % 2 == 0;
     default: return true;
   }
 }
