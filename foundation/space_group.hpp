@@ -95,7 +95,8 @@ enum class OriginClass : int32_t {
   orthorhombicBodyCentred = 15,
 };
 
-inline constexpr OriginClass kClassNoMatch = OriginClass::halfAlongDiagonal;  // MO, no entry
+// MO of a symbol that no entry matches.
+inline constexpr OriginClass kClassNoMatch = OriginClass::halfAlongDiagonal;
 
 // The centring vectors a group carries, (0, 0, 0) first, in two forms made together: the
 // fractions of the cell edges, and the offset form that the crystal array stores (each
