@@ -99,8 +99,8 @@ double medianSeconds(int runs, F&& work) {
   return t[t.size() / 2];
 }
 
-void benchmark(const char* label, const DataSet& d, const suite::SpaceGroup& group, int32_t MO,
-               int runs) {
+void benchmark(const char* label, const DataSet& d, const suite::SpaceGroup& group,
+               suite::OriginClass MO, int runs) {
   using namespace mirtane;
   const FftGrid grid = setfft(group, d.NREF(), d.IH, d.IK, d.IL);
   std::printf("%s: %d reflections, grid %d x %d, %d sections from %.3f to %.3f\n", label,
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   A(5) = A(6) = A(7) = 90.0f;
   std::string symbolField = "P 1";
   symbolField.resize(80, ' ');
-  int32_t LY = -1, MO = -1;
+  int32_t LY = -1;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(symbolField, LY, 0, A, MO);
   const suite::SpaceGroup group = suite::spaceGroupOf(A, LY, 0, MO);
 

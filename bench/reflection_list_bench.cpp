@@ -19,7 +19,8 @@ suite::SpaceGroup decoded(const char* symbol, float gamma) {
   A(7) = gamma;
   std::string symbolField = symbol;
   symbolField.resize(suite::kSymbolFieldWidth, ' ');
-  int32_t LY = -1, MO = 0;
+  int32_t LY = -1;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(symbolField, LY, 0, A, MO);
   return suite::spaceGroupOf(A, LY, 0, MO);
 }

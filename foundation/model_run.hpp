@@ -8,6 +8,7 @@
 
 #include "foundation/atom_table.hpp"
 #include "foundation/crystal.hpp"
+#include "foundation/space_group.hpp"
 #include "foundation/text_input.hpp"
 #include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
@@ -29,7 +30,7 @@ struct ModelRun {
   std::string symbolText;   // the space-group text the cell scan left, decoded by spagnm
   bool cellUsable = false;  // the cell passed the scan's checks and gave a metric
   int32_t LY = -1;          // first word of the last SymOp block; below 1 for an unknown symbol
-  int32_t MO = 0;           // space-group class code
+  OriginClass MO = OriginClass::originFixed;  // space-group class code
   UnitCell cell;            // the cell of A, built once the space group is decoded
 };
 

@@ -17,13 +17,16 @@ float dist(float t) {
   return std::fabs((s - std::trunc(s)) - 0.5f);
 }
 
-// Smallest z component of a lattice translation, from the magnitude of the lattice code.
-float latticeRepeat(float latticeCode) {
-  const float m = std::trunc(std::fabs(latticeCode));
-  float q0 = 1.0f;
-  if (std::fabs(m - 4.0f) <= 2.0f) q0 = 0.5f;
-  if (m == 3.0f) q0 = kOneThird;
-  return q0;
+// Smallest z component of a centring translation of the lattice (1 without one).
+float latticeRepeat(Lattice lattice) {
+  switch (lattice) {
+    case Lattice::bodyCentred:
+    case Lattice::faceCentred:
+    case Lattice::aCentred:
+    case Lattice::bCentred: return 0.5f;
+    case Lattice::rhombohedralOnHexagonalAxes: return kOneThird;
+    default: return 1.0f;  // P, R on rhombohedral axes, C and an unnamed code
+  }
 }
 
 // First grid count reached by doubling from 1 that is at least the target (at least 2).
@@ -59,7 +62,7 @@ int32_t equalAxesBaseCount(const SpaceGroup& group, const SlabGrid& g, float ext
 
 SlabGrid mkslab(const SpaceGroup& group, int32_t xTarget, int32_t yTarget, float zDensity,
                 float extentFactor) {
-  const float q0 = latticeRepeat(group.latticeCode);
+  const float q0 = latticeRepeat(group.lattice);
   float q = q0;
   float w = kNoTurnOver;
   for (size_t i = 1; i < group.ops.size(); ++i) {

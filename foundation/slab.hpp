@@ -22,7 +22,7 @@ struct SlabGrid {
 // Largest grid count along x or y: doubling stops here instead of overflowing 32 bits.
 inline constexpr int32_t kLargestSlabCount = 1 << 30;
 
-// mkslab: the slab from the lattice code and the operators of the group, and the grid
+// mkslab: the slab from the lattice and the operators of the group, and the grid
 // counts for the least x and y points wanted and the z grid steps wanted per cell length.
 // The base z count is NINT((extentFactor * extent) * zDensity): lattrin passes its z density
 // (the cell edge c) and the default factor 1; mirtane passes lmax and the factor 3, which

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "foundation/fixed_text.hpp"
 
@@ -65,20 +66,51 @@ constexpr std::array<EntryText, kSpaceGroupEntries> KS = {
     entry("F41 3 2UBFAEWZXY3Y1X3W"),
 };
 
-// MO of each entry: the class of origin shifts its group permits.
-constexpr std::array<int32_t, kSpaceGroupEntries> kClassOfEntry = {
-    1,  1,  1,  1,  1,  1,                                   // 1-6 triclinic
-    2,  2,  3,  3,                                           // 7-10 monoclinic
-    4,  4,  4,  4,  4,  4,  4,  4,                           // 11-18 orthorhombic P
-    5,  5,  4,  5,  5,  4,  6,  15, 15,                      // 19-27 centred orthorhombic
-    7,  7,  7,  7,  8,  8,                                   // 28-33 P 4 .. I 41
-    9,  9,  9,  9,  9,  9,  9,  9,  10, 10,                  // 34-43 tetragonal with twofolds
-    11, 11, 11, 8,  12,                                      // 44-48 P 3 .. R 3
-    10, 10, 10, 10, 14, 13, 13, 13,                          // 49-56 trigonal with twofolds
-    8,  8,  8,  8,  8,  8,                                   // 57-62 P 6 family
-    10, 10, 10, 10, 10, 10,                                  // 63-68 P 6 2 2 family
-    14, 14, 0,  0,  6,  14, 14, 14, 14, 0,  0,  14, 14,      // 69-81 cubic
-};
+// MO of each entry: the class of origin shifts its group permits (the table of OriginClass).
+constexpr std::array<OriginClass, kSpaceGroupEntries> classesOfEntries() {
+  using enum OriginClass;
+  return {
+      triclinic, triclinic, triclinic, triclinic, triclinic, triclinic,   // 1-6
+      monoclinicPrimitive, monoclinicPrimitive,                           // 7-8
+      monoclinicCentred, monoclinicCentred,                               // 9-10
+      orthorhombicPrimitive, orthorhombicPrimitive, orthorhombicPrimitive,  // 11-18 P
+      orthorhombicPrimitive, orthorhombicPrimitive, orthorhombicPrimitive,
+      orthorhombicPrimitive, orthorhombicPrimitive,
+      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 19-20 C, A
+      orthorhombicPrimitive,                                              // 21 B 2 21 2
+      orthorhombicAOrCCentred, orthorhombicAOrCCentred,                   // 22-23 C, A
+      orthorhombicPrimitive,                                              // 24 B 2 2 2
+      faceCentredQuarterShifts,                                           // 25 F 2 2 2
+      orthorhombicBodyCentred, orthorhombicBodyCentred,                   // 26-27 I
+      tetragonalPrimitive, tetragonalPrimitive, tetragonalPrimitive,      // 28-31 P 4 ..
+      tetragonalPrimitive,
+      polarAlongC, polarAlongC,                                           // 32-33 I 4, I 41
+      tetragonalPrimitiveDihedral, tetragonalPrimitiveDihedral,           // 34-41 P 4 2 2 ..
+      tetragonalPrimitiveDihedral, tetragonalPrimitiveDihedral,
+      tetragonalPrimitiveDihedral, tetragonalPrimitiveDihedral,
+      tetragonalPrimitiveDihedral, tetragonalPrimitiveDihedral,
+      halfAlongC, halfAlongC,                                             // 42-43 I 4 2 2, I 41 2 2
+      trigonalPrimitive, trigonalPrimitive, trigonalPrimitive,            // 44-46 P 3 ..
+      polarAlongC,                                                        // 47 H 3
+      rhombohedral,                                                       // 48 R 3
+      halfAlongC, halfAlongC, halfAlongC, halfAlongC,                     // 49-52 P 3 2 1 .. H 3 2
+      halfAlongDiagonal,                                                  // 53 R 3 2
+      trigonalPrimitiveDihedral, trigonalPrimitiveDihedral,               // 54-56 P 3 1 2 ..
+      trigonalPrimitiveDihedral,
+      polarAlongC, polarAlongC, polarAlongC, polarAlongC, polarAlongC,    // 57-62 P 6 ..
+      polarAlongC,
+      halfAlongC, halfAlongC, halfAlongC, halfAlongC, halfAlongC,         // 63-68 P 6 2 2 ..
+      halfAlongC,
+      halfAlongDiagonal, halfAlongDiagonal,                               // 69-70 P 2 3, P 21 3
+      originFixed, originFixed,                                           // 71-72 I 2 3, I 21 3
+      faceCentredQuarterShifts,                                           // 73 F 2 3
+      halfAlongDiagonal, halfAlongDiagonal, halfAlongDiagonal,            // 74-77 P 4 3 2 ..
+      halfAlongDiagonal,
+      originFixed, originFixed,                                           // 78-79 I 4 3 2, I 41 3 2
+      halfAlongDiagonal, halfAlongDiagonal,                               // 80-81 F 4 3 2, F 41 3 2
+  };
+}
+constexpr std::array<OriginClass, kSpaceGroupEntries> kClassOfEntry = classesOfEntries();
 
 constexpr int32_t kWorkOperators = 96;   // SY
 constexpr size_t kCodeTextWidth = 139;   // KL, KM: lattice letter and up to 23 codes
@@ -86,13 +118,13 @@ constexpr size_t kCodeWidth = 6;         // KQ, KW
 constexpr int32_t kMaxReverseOperators = 24;
 constexpr float kWordLimit = 1000.0f;    // reverse mode: words of A beyond this are not operators
 
-// The centring vectors of one lattice code, (0,0,0) first, in the layout of EP.
+// The centring vectors of one lattice, (0,0,0) first, in the layout of EP.
 struct CentringSet {
   int32_t NCEN;
   std::array<float, 12> EP;
 };
 
-// Indexed by |lattice code| - 1: P/R, I, H, F, A, B, C.
+// Indexed by lattice code - 1 (the table of Lattice): P/R, I, H, F, A, B, C.
 constexpr std::array<CentringSet, 7> kCentring = {{
     {1, {0.0f, 0.0f, 0.0f}},
     {2, {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f}},
@@ -103,6 +135,10 @@ constexpr std::array<CentringSet, 7> kCentring = {{
     {2, {0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}},
     {2, {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f}},
 }};
+
+const CentringSet& centringSetOf(Lattice lattice) {
+  return kCentring[static_cast<size_t>(static_cast<int32_t>(lattice) - 1)];
+}
 
 // One generator row letter: the row of the rotation and whether it carries the translation 1/2.
 struct RowLetter {
@@ -295,27 +331,34 @@ int32_t matchingEntry(const std::string& KL) {
   return 0;
 }
 
-// Lattice code of the lattice letter of a matched symbol (negative: no centre of symmetry).
-float latticeCode(char letter) {
+// The lattice of the lattice letter of a matched symbol.
+Lattice latticeOfLetter(char letter) {
   switch (letter) {
-    case 'I': return -2.0f;
-    case 'H': return -3.0f;
-    case 'F': return -4.0f;
-    case 'A': return -5.0f;
-    case 'B': return -6.0f;
-    case 'C': return -7.0f;
-    default: return -1.0f;  // P and R
+    case 'I': return Lattice::bodyCentred;
+    case 'H': return Lattice::rhombohedralOnHexagonalAxes;
+    case 'F': return Lattice::faceCentred;
+    case 'A': return Lattice::aCentred;
+    case 'B': return Lattice::bCentred;
+    case 'C': return Lattice::cCentred;
+    default: return Lattice::primitive;  // P and R
   }
 }
 
-// The result of a symbol that no entry matches: "???" and class 14.
-void failedSymbol(std::string& KR, int32_t& MO) {
+// The lattice that the word A(20) names by the whole part of its magnitude.
+Lattice latticeOfWord(float word) {
+  const float magnitude = std::trunc(std::fabs(word));
+  if (!(magnitude >= 1.0f && magnitude <= 7.0f)) return Lattice::unnamed;
+  return latticeOfCode(static_cast<int64_t>(magnitude));
+}
+
+// The result of a symbol that no entry matches: "???" and kClassNoMatch.
+void failedSymbol(std::string& KR, OriginClass& MO) {
   KR = padded("???", kSymbolFieldWidth);
   MO = kClassNoMatch;
 }
 
 // Decoding: symbol in KR to operators, lattice code, LY and MO.
-void decodeSymbol(std::string& KR, int32_t& LY, CrystalArray& A, int32_t& MO) {
+void decodeSymbol(std::string& KR, int32_t& LY, CrystalArray& A, OriginClass& MO) {
   if (A.size() < 20) {
     failedSymbol(KR, MO);
     return;
@@ -329,7 +372,7 @@ void decodeSymbol(std::string& KR, int32_t& LY, CrystalArray& A, int32_t& MO) {
   }
   for (int32_t i = 1; i <= w.N; ++i) A.setSymOp(i, w.op(i));
   LY = 12 * w.N + 9;
-  A(20) = latticeCode(KL[0]);
+  A(20) = storedLatticeCode(latticeOfLetter(KL[0]));
   MO = kClassOfEntry[static_cast<size_t>(NG - 1)];
 }
 
@@ -401,7 +444,8 @@ bool codeText(const WorkList& w, char letter, const CrystalArray& A, int32_t LY,
 }
 
 // Reverse mode: the symbol of the table entry whose operators have the codes of those in A.
-void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& A, int32_t& MO) {
+void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& A,
+                   OriginClass& MO) {
   if (!reverseLayoutUsable(LY, LV, A)) {
     failedSymbol(KR, MO);
     return;
@@ -409,7 +453,7 @@ void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& 
   const char letter = latticeLetter(LY, LV, A);
   KR = padded(std::string{letter} + " 1", kSymbolFieldWidth);
   if (LY == 21) {
-    MO = 1;
+    MO = OriginClass::triclinic;
     return;
   }
   WorkList given;
@@ -435,6 +479,11 @@ void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& 
 
 }  // namespace
 
+Lattice latticeOfCode(int64_t code) {
+  if (code < 1 || code > 7) return Lattice::unnamed;
+  return static_cast<Lattice>(code);
+}
+
 // The stored text of entry NG, empty outside 1..81.
 std::string_view spaceGroupEntry(int32_t NG) {
   if (NG < 1 || NG > kSpaceGroupEntries) return {};
@@ -443,7 +492,7 @@ std::string_view spaceGroupEntry(int32_t NG) {
 }
 
 // Decoding for a negative LY, the reverse mode otherwise.
-void spagnm(std::string& KR, int32_t& LY, int32_t LV, CrystalArray& A, int32_t& MO) {
+void spagnm(std::string& KR, int32_t& LY, int32_t LV, CrystalArray& A, OriginClass& MO) {
   if (LY < 0) {
     decodeSymbol(KR, LY, A, MO);
   } else {
@@ -456,9 +505,9 @@ bool mkcent(CrystalArray& A, int32_t LY, int32_t& LV, Words<12>& EP) {
   if (A.size() < 20 || LY < 21) return false;
   const float magnitude = std::fabs(A(20));
   if (!(magnitude < 7.5f)) return false;
-  const long L = std::lroundf(magnitude);
-  if (L < 1) return false;
-  const CentringSet& set = kCentring[static_cast<size_t>(L - 1)];
+  const Lattice lattice = latticeOfCode(std::lroundf(magnitude));
+  if (lattice == Lattice::unnamed) return false;
+  const CentringSet& set = centringSetOf(lattice);
   if (LY > A.size() - 11 - 3 * set.NCEN) return false;
   EP.w = set.EP;
   LV = LY + 9;
@@ -469,11 +518,24 @@ bool mkcent(CrystalArray& A, int32_t LY, int32_t& LV, Words<12>& EP) {
   return true;
 }
 
-SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV, int32_t MO) {
+CentringVectors CentringVectors::fromStored(std::vector<Vector> stored) {
+  CentringVectors v;
+  v.fractions_.reserve(stored.size());
+  for (const Vector& s : stored) {
+    v.fractions_.push_back(
+        {s[0] - kCentringOffset, s[1] - kCentringOffset, s[2] - kCentringOffset});
+  }
+  v.offset_ = std::move(stored);
+  return v;
+}
+
+SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV, OriginClass MO) {
   SpaceGroup g;
   g.ops = A.symOps(A.operatorsInside(LY));
-  for (int32_t k = 1; k <= A.centringsInside(LY, LV); ++k) g.centrings.push_back(A.centring(LY, k));
-  if (A.size() >= 20) g.latticeCode = A(20);
+  std::vector<CentringVectors::Vector> stored;
+  for (int32_t k = 1; k <= A.centringsInside(LY, LV); ++k) stored.push_back(A.centring(LY, k));
+  g.centrings = CentringVectors::fromStored(std::move(stored));
+  if (A.size() >= 20) g.lattice = latticeOfWord(A(20));
   g.classCode = MO;
   return g;
 }

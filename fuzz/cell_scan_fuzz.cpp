@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 1; i <= 12; ++i) FUZZ_CHECK(std::isfinite(model.PB(i)));
 
   std::string symbol = model.symbolText;
-  int32_t LY = -1, LV = 0, MO = 0;
+  int32_t LY = -1, LV = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(symbol, LY, LV, A, MO);
   suite::Words<12> EP;
   suite::mkcent(A, LY, LV, EP);

@@ -15,7 +15,8 @@ namespace fuzz {
 struct MirtaneCrystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
-  int32_t MO = 0;
+  int32_t LV = 0;
+  suite::OriginClass MO = suite::OriginClass::originFixed;
   suite::SpaceGroup group;  // as mirtane's readCrystal builds them from A
   suite::UnitCell cell;
 };
@@ -31,7 +32,9 @@ inline const MirtaneCrystal& mirtaneCrystal() {
     suite::Printer out(&printed);
     mirtane::rdcrys(in, c.A, c.LY, c.MO, out);
     if (c.LY != 57) failed("P 21 21 21 has four operators", __FILE__, __LINE__);
-    c.group = suite::spaceGroupOf(c.A, c.LY, 0, c.MO);
+    suite::Words<12> EP;
+    suite::mkcent(c.A, c.LY, c.LV, EP);
+    c.group = suite::spaceGroupOf(c.A, c.LY, c.LV, c.MO);
     c.cell = suite::unitCellOf(c.A);
     return c;
   }();

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pdafile.open(file.name()));
   std::string printed;
   suite::Printer out(&printed);
-  int32_t LY = -1, MO = 0;
+  int32_t LY = -1;
+  suite::OriginClass MO = suite::kClassNoMatch;
   const auto end = fuzz::untilRunEnd([&] { mirtane::rdcrys(pdafile, A, LY, MO, out); });
   if (end) {
     FUZZ_CHECK(*end != suite::kStatusSuccess);

@@ -172,7 +172,7 @@ GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F,
                     const suite::SpaceGroup& group) {
   GridImages m;
   m.ops = group.ops;
-  m.cents = group.centrings;
+  m.cents = group.centrings.offsetForm();
   m.N1 = grid.N1;
   m.N2 = grid.N2;
   m.N3 = grid.N3;
@@ -209,7 +209,7 @@ std::optional<SlabImage> imageInSlab(const Reduced& a, const suite::SpaceGroup& 
                                      float dz, int32_t highestLayer) {
   for (const suite::SymOp& op : group.ops) {
     const float rz = op.R[6] * a.x + op.R[7] * a.y + op.R[8] * a.z + op.T[2];
-    for (const std::array<float, 3>& v : group.centrings) {
+    for (const std::array<float, 3>& v : group.centrings.offsetForm()) {
       const float ZZ = fractional(rz + v[2] - AZ - 0.5f);
       const int64_t M = suite::nint(ZZ / dz);
       if (M < 0 || M > highestLayer) continue;

@@ -47,10 +47,10 @@ std::string operatorLine(const suite::SymOp& op) {
   return s;
 }
 
-// "Centering" and a centring vector, its stored 99.5 taken off.
-std::string centringLine(const std::array<float, 3>& v) {
+// "Centering" and a centring vector in fractions.
+std::string centringLine(const suite::CentringVectors::Vector& v) {
   std::string s = "Centering";
-  for (const float c : v) s += formatFixed(c - suite::kCentringOffset, 6, 2);
+  for (const float c : v) s += formatFixed(c, 6, 2);
   return s;
 }
 
@@ -64,7 +64,7 @@ std::vector<std::string> copyLines(const suite::SpaceGroup& group, const CopyLay
   lines.reserve(static_cast<size_t>(copies));
   for (int32_t c = 0; c < copies; ++c) {
     lines.push_back(operatorLine(group.ops[layout.operatorOf(c)]) + '\n' +
-                    centringLine(group.centrings[layout.centringOf(c)]) + '\n');
+                    centringLine(group.centrings.fractions()[layout.centringOf(c)]) + '\n');
   }
   return lines;
 }
@@ -157,7 +157,7 @@ IntfacStatus listContacts(AtomTable& t, int32_t NS, const suite::SpaceGroup& gro
   if (t.NV < 0 || t.NA < t.NV || NS < t.NA || NS > t.capacity()) return IntfacStatus::badModel;
   const CopyLayout layout{t.NA, t.NA - t.NV, group.operatorCount()};
   if (layout.NPER > 0 && NS > t.NA &&
-      layout.centringOf(layout.copyOf(NS)) >= group.centrings.size())
+      layout.centringOf(layout.copyOf(NS)) >= group.centrings.fractions().size())
     return IntfacStatus::badSymmetry;
   try {
     const CaList model = gatherCAs(t, t.NV + 1, t.NA);

@@ -30,9 +30,10 @@ Triple modelCentre(const AtomTable& t) {
   return {(lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f};
 }
 
-using Centring = std::array<float, 3>;  // as stored, each component plus 99.5
+using Centring = suite::CentringVectors::Vector;
 
-// The chain block of one copy: its letter, the operator rows, translation and centring vector.
+// The chain block of one copy: its letter, the operator rows, translation and centring vector
+// (in fractions).
 void printChainBlock(suite::Printer& out, const suite::SymOp& op, const Centring& v, char KC) {
   using suite::formatFixed;
   const auto triple = [](float a, float b, float c) {
@@ -43,8 +44,7 @@ void printChainBlock(suite::Printer& out, const suite::SymOp& op, const Centring
   for (size_t row = 0; row < 3; ++row)
     out.line(triple(op.R[3 * row], op.R[3 * row + 1], op.R[3 * row + 2]));
   out.line(triple(op.T[0], op.T[1], op.T[2]));
-  out.line(triple(v[0] - suite::kCentringOffset, v[1] - suite::kCentringOffset,
-                  v[2] - suite::kCentringOffset));
+  out.line(triple(v[0], v[1], v[2]));
 }
 
 // Whole-cell shift that brings the image P of the centre C to C + s, s in [-0.5, 0.5) (for an
@@ -59,12 +59,12 @@ Triple wholeCellShift(const Triple& C, const Triple& P) {
   return H;
 }
 
-// The operator with the centring vector, held apart from the group: the copy loops then keep
-// it in registers (stores of the table's chain letters and names may alias any memory, so
-// values read through the group would be read again after each one).
+// The operator with the centring vector in its offset form, held apart from the group: the copy
+// loops then keep it in registers (stores of the table's chain letters and names may alias any
+// memory, so values read through the group would be read again after each one).
 struct Image {
   std::array<float, 9> R;  // rotation by rows
-  Triple T, v;             // translation and stored centring vector
+  Triple T, v;             // translation and centring vector, each component plus 99.5
   Image(const suite::SymOp& op, const Centring& centring) : R(op.R), T(op.T), v(centring) {}
   // Row r (0..2) applied to (x, y, z) with the stored centring component: R x + R y + R z + T
   // + v, summed in that order.
@@ -75,8 +75,8 @@ struct Image {
   float row(size_t r, float x, float y, float z, float h) const { return row(r, x, y, z) + h; }
 };
 
-// Appends one copy of the model, made by the operator and the centring vector, one column at a
-// time.
+// Appends one copy of the model, made by the operator and the centring vector (offset form),
+// one column at a time.
 void appendCopy(AtomTable& t, const suite::SymOp& op, const Centring& v, const Triple& H, char KC,
                 int32_t& NS) {
   const Image image(op, v);
@@ -129,10 +129,12 @@ Expansion symexp(AtomTable& t, const suite::SpaceGroup& group, suite::Printer& o
   int32_t NS = t.NA;
   const Triple C = modelCentre(t);
   try {
-    for (const Centring& v : group.centrings) {
+    const suite::CentringVectors& centrings = group.centrings;
+    for (size_t k = 0; k < centrings.fractions().size(); ++k) {
+      const Centring& v = centrings.offsetForm()[k];
       for (const suite::SymOp& op : group.ops) {
         KC = static_cast<unsigned char>(KC + 1);
-        printChainBlock(out, op, v, static_cast<char>(KC));
+        printChainBlock(out, op, centrings.fractions()[k], static_cast<char>(KC));
         const Image image(op, v);
         const Triple P{image.row(0, C[0], C[1], C[2]), image.row(1, C[0], C[1], C[2]),
                        image.row(2, C[0], C[1], C[2])};

@@ -26,7 +26,7 @@ void takeReferenceFromSet(Run& run, int32_t J) {
 
 // orisch: the origin search of every set, its results in the statistics, and the shift added
 // to the set's stored phases whatever the search found.
-void orisch(Run& run, int32_t classCode) {
+void orisch(Run& run, suite::OriginClass classCode) {
   const std::vector<OriginShift> results = searchEverySet(run, classCode);
   for (int32_t J = 1; J <= run.NF; ++J) {
     const OriginShift& found = results[static_cast<size_t>(J - 1)];
@@ -180,7 +180,8 @@ int32_t clustr(Run& run, CycleState state) {
     run.out.blank();
     run.out.line(" Cluster analysis cycle" + suite::formatInt(ICYC, 4));
     orisch(run, state.classCode);
-    if (run.settings.sameOriginAfterFirstCycle && state.seedPosition == 0) state.classCode = 0;
+    if (run.settings.sameOriginAfterFirstCycle && state.seedPosition == 0)
+      state.classCode = suite::OriginClass::originFixed;
     rnkset(run, state.seedPosition);
   } while (nxtcyc(run, ICYC, mrgclu(run, state.seedPosition), state));
   return state.seedPosition;

@@ -17,11 +17,11 @@ void combSort(suite::Column<int32_t>& IN, int32_t LO, int32_t NF,
               const std::function<bool(int32_t, int32_t)>& outOfOrder);
 
 // What the cycles advance: the seed position, moved down the order when a cycle clusters
-// nothing, and the class code of the FFT searches, 0 (the zero shift alone) from the first
-// cycle on under -q without a seed.
+// nothing, and the class code of the FFT searches, originFixed (the zero shift alone) from the
+// first cycle on under -q without a seed.
 struct CycleState {
   int32_t seedPosition = 0;
-  int32_t classCode = 0;
+  suite::OriginClass classCode = suite::OriginClass::originFixed;
 };
 
 // pkseed: with a seed position, orders the sets by correlation, best first, and takes the

@@ -113,8 +113,8 @@ float softLimited(float E) {
 
 }  // namespace
 
-void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int32_t& MO,
-            suite::Printer& out) {
+void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY,
+            suite::OriginClass& MO, suite::Printer& out) {
   for (int32_t i = 1; i <= 32; ++i) A(i) = 0.0f;
   A(20) = 1.0f;
   A(21) = A(25) = A(29) = 1.0f;
@@ -129,7 +129,7 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int3
   LY = -1;
   int32_t LV = 0;
   suite::spagnm(symbol, LY, LV, A, MO);
-  out.line(suite::FreeLine().text(" spacegroup code ").integer(MO));
+  out.line(suite::FreeLine().text(" spacegroup code ").integer(static_cast<int32_t>(MO)));
   if (LY < 1) suite::badPdbFile();
 }
 

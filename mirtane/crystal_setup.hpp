@@ -19,8 +19,8 @@ namespace mirtane {
 // SymOp blocks, the lattice code A(20), LY and the class code MO; prints the class code and
 // closes the pdafile. A file without a usable CRYST1 line or symbol ends the run with the
 // bad-PDB-file message; an unreadable cell number with the read-error diagnostic.
-void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY, int32_t& MO,
-            suite::Printer& out);
+void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY,
+            suite::OriginClass& MO, suite::Printer& out);
 
 // mkeval: the square root of the epsilon factor, (sin theta / lambda)^2 and the normalised E
 // (softly limited to 4) of the NREF reference reflections, E scaled by a 21-point curve of the

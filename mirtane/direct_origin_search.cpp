@@ -77,17 +77,18 @@ ScoringBranch scoringBranch(PolarCode code) {
   return ScoringBranch::discrete;
 }
 
-// The lattice table of discrete shifts for lattice code L (P, R and unknown codes: all eight).
-void latticeTable(int32_t L, PermittedShifts& s) {
+// The lattice table of discrete shifts (P, R and an unnamed lattice: all eight).
+void latticeTable(suite::Lattice lattice, PermittedShifts& s) {
   const float h = 0.5f;
-  switch (L) {
-    case 2: case 6: case 7:
+  using enum suite::Lattice;
+  switch (lattice) {
+    case bodyCentred: case bCentred: case cCentred:
       s.add(0, 0, 0), s.add(0, 0, h), s.add(0, h, 0), s.add(0, h, h);
       return;
-    case 5:
+    case aCentred:
       s.add(0, 0, 0), s.add(0, 0, h), s.add(h, 0, 0), s.add(h, 0, h);
       return;
-    case 4:
+    case faceCentred:
       s.add(0, 0, 0), s.add(0, 0, h);
       return;
     default:
@@ -281,23 +282,24 @@ PermittedShifts permittedShifts(const suite::SpaceGroup& group) {
     return s;
   }
   const int32_t NSYM = group.operatorCount();
-  const int64_t L = rounded(std::fabs(group.latticeCode));
+  using enum suite::Lattice;
+  const suite::Lattice L = group.lattice;
   const OperatorAnalysis a = analyseOperators(group.ops);
   if (a.improper) {
     s.usable = false;
     return s;
   }
   s.P = polarCode(a, NSYM);
-  if (L == 4 && NSYM == 4) {
+  if (L == faceCentred && NSYM == 4) {
     s.add(0, 0, 0), s.add(0, 0, 0.5f), s.add(0.25f, 0.25f, 0.25f), s.add(0.25f, 0.25f, 0.75f);
   } else if (a.zPermuting) {
     s.add(0, 0, 0);
-    if (L != 2 && s.P != PolarCode::alongDiagonal) {
+    if (L != bodyCentred && s.P != PolarCode::alongDiagonal) {
       s.add(0.5f, 0.5f, 0.5f);
-      if (L == 4 && NSYM <= 12) s.add(0.25f, 0.25f, 0.25f), s.add(0.75f, 0.75f, 0.75f);
+      if (L == faceCentred && NSYM <= 12) s.add(0.25f, 0.25f, 0.25f), s.add(0.75f, 0.75f, 0.75f);
     }
   } else {
-    latticeTable(static_cast<int32_t>(L), s);
+    latticeTable(L, s);
     filterTable(a, s);
   }
   return s;

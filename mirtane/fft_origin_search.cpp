@@ -265,21 +265,45 @@ ExpandedList expandImages(const suite::SpaceGroup& group, const SetOnReference& 
 
 namespace {
 
-bool isMapClass(int32_t MO) {
-  return MO == 1 || MO == 2 || MO == 3 || MO == 7 || MO == 8 || MO == 11 || MO == 12;
+// The classes whose origin is free along an axis or in space: they search maps; the others
+// score a fixed list.
+bool isMapClass(suite::OriginClass MO) {
+  using enum suite::OriginClass;
+  switch (MO) {
+    case triclinic:
+    case monoclinicPrimitive:
+    case monoclinicCentred:
+    case tetragonalPrimitive:
+    case polarAlongC:
+    case trigonalPrimitive:
+    case rhombohedral: return true;
+    default: return false;
+  }
+}
+
+// The classes free in all directions (triclinic) or along the cell diagonal (R 3 on
+// rhombohedral axes): a layered three-dimensional map.
+bool isLayeredMapClass(suite::OriginClass MO) {
+  return MO == suite::OriginClass::triclinic || MO == suite::OriginClass::rhombohedral;
+}
+
+// The monoclinic classes, free along b: maps along b.
+bool isMapAlongBClass(suite::OriginClass MO) {
+  return MO == suite::OriginClass::monoclinicPrimitive ||
+         MO == suite::OriginClass::monoclinicCentred;
 }
 
 // The map of one class on one grid: its layout and z step; false when the grid cannot carry it.
-bool planMap(int32_t MO, const FftGrid& g, MapLayout& layout, float& zstep) {
+bool planMap(suite::OriginClass MO, const FftGrid& g, MapLayout& layout, float& zstep) {
   zstep = (g.ZHI - g.ZLO) / static_cast<float>(int64_t{g.NZ} - 1);
-  if (MO == 1 || MO == 12) {
+  if (isLayeredMapClass(MO)) {
     // The layers climb from ZLO to 1 in steps that z, near 1 in 32 bits, can still take.
     layout = {MapAxis::layer, g.NX, g.NY, 1};
     return isTransformLength(g.NX) && isTransformLength(g.NY) &&
            3 * 2 * int64_t{g.NX} * g.NY <= kLargestWorkArray && std::isfinite(zstep) &&
            zstep >= kFinestLayerStep && g.ZLO >= -1.0f && g.ZLO <= 1.0f;
   }
-  if (MO == 2 || MO == 3) {
+  if (isMapAlongBClass(MO)) {
     layout = {MapAxis::alongB, 1, 1, g.NY};
     return isTransformLength(g.NY);
   }
@@ -368,8 +392,9 @@ void searchLayer(const float* below, const float* mid, const float* above, const
   }
 }
 
-// The layered three-dimensional map (classes 1 and 12): three layers in a ring, the middle one
-// searched as soon as the one above it is transformed, up to a newest layer at z >= 0.999.
+// The layered three-dimensional map (triclinic, R 3 on rhombohedral axes): three layers in a
+// ring, the middle one searched as soon as the one above it is transformed, up to a newest
+// layer at z >= 0.999.
 void layeredMap(const FftGrid& g, float zstep, const ExpandedList& e, std::vector<float>& ring,
                 MapCandidates& list) {
   const size_t floats = 2 * static_cast<size_t>(g.NX) * static_cast<size_t>(g.NY);
@@ -396,12 +421,14 @@ void layeredMap(const FftGrid& g, float zstep, const ExpandedList& e, std::vecto
 }
 
 // Fixed components of the passes of a one-dimensional map: (x0, y0, z0) in order.
-std::vector<std::array<float, 3>> linePasses(int32_t MO) {
+std::vector<std::array<float, 3>> linePasses(suite::OriginClass MO) {
+  using enum suite::OriginClass;
   switch (MO) {
-    case 2: return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}};
-    case 3: return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}};
-    case 7: return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}};
-    case 11: {
+    case monoclinicPrimitive:
+      return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}};
+    case monoclinicCentred: return {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}};
+    case tetragonalPrimitive: return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}};
+    case trigonalPrimitive: {
       std::vector<std::array<float, 3>> passes;
       float x0 = 0.0f, y0 = 0.0f;
       for (int pass = 0; pass < 3; ++pass) {
@@ -412,12 +439,12 @@ std::vector<std::array<float, 3>> linePasses(int32_t MO) {
       }
       return passes;
     }
-    default: return {{0.0f, 0.0f, 0.0f}};
+    default: return {{0.0f, 0.0f, 0.0f}};  // polar along c alone
   }
 }
 
-// One-dimensional maps along b (classes 2 and 3) or c (classes 7, 8 and 11), one per pass.
-void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedList& e,
+// One-dimensional maps along b (monoclinic) or c (the other polar classes), one per pass.
+void lineMaps(suite::OriginClass MO, const MapLayout& layout, float zstep, const ExpandedList& e,
               std::vector<float>& line, std::vector<float>& padded, MapCandidates& list) {
   const int32_t N = layout.N;
   const size_t floats = 2 * static_cast<size_t>(N);
@@ -460,7 +487,7 @@ void lineMaps(int32_t MO, const MapLayout& layout, float zstep, const ExpandedLi
 
 // The map path: work storage, expanded list and maps, leaving the peaks in `list`.
 // False when the work storage cannot be had.
-bool mapCandidates(int32_t MO, const FftGrid& g, const suite::SpaceGroup& group,
+bool mapCandidates(suite::OriginClass MO, const FftGrid& g, const suite::SpaceGroup& group,
                    const SetOnReference& r, MapCandidates& list) {
   MapLayout layout;
   float zstep = 0.0f;
@@ -494,19 +521,20 @@ bool mapCandidates(int32_t MO, const FftGrid& g, const suite::SpaceGroup& group,
 using ShiftList = std::vector<std::array<float, 3>>;
 
 // The permitted shifts of the classes without a map, in scoring order.
-ShiftList fixedShifts(int32_t MO) {
+ShiftList fixedShifts(suite::OriginClass MO) {
   constexpr float h = 0.5f, q = 0.25f, t = 0.75f;
+  using enum suite::OriginClass;
   switch (MO) {
-    case 0: return {{0, 0, 0}};
-    case 10: return {{0, 0, 0}, {0, 0, h}};
-    case 15: return {{0, 0, 0}, {0, 0, h}, {h, 0, 0}, {0, h, 0}};
-    case 9: return {{0, 0, 0}, {0, 0, h}, {h, h, 0}, {h, h, h}};
-    case 5: return {{0, 0, 0}, {0, 0, h}, {h, 0, 0}, {h, 0, h}};
-    case 4:
+    case originFixed: return {{0, 0, 0}};
+    case halfAlongC: return {{0, 0, 0}, {0, 0, h}};
+    case orthorhombicBodyCentred: return {{0, 0, 0}, {0, 0, h}, {h, 0, 0}, {0, h, 0}};
+    case tetragonalPrimitiveDihedral: return {{0, 0, 0}, {0, 0, h}, {h, h, 0}, {h, h, h}};
+    case orthorhombicAOrCCentred: return {{0, 0, 0}, {0, 0, h}, {h, 0, 0}, {h, 0, h}};
+    case orthorhombicPrimitive:
       return {{0, 0, 0}, {0, 0, h}, {h, 0, 0}, {h, 0, h}, {h, h, 0}, {0, h, h}, {0, h, 0}, {h, h, h}};
-    case 14: return {{0, 0, 0}, {h, h, h}};
-    case 6: return {{0, 0, 0}, {h, h, h}, {q, q, q}, {t, t, t}};
-    default:  // class 13 and any class not named
+    case halfAlongDiagonal: return {{0, 0, 0}, {h, h, h}};
+    case faceCentredQuarterShifts: return {{0, 0, 0}, {h, h, h}, {q, q, q}, {t, t, t}};
+    default:  // trigonalPrimitiveDihedral and any class not named
       return {{0, 0, 0},
               {0, 0, h},
               {kThird, kTwoThirds, 0},
@@ -518,7 +546,7 @@ ShiftList fixedShifts(int32_t MO) {
 
 constexpr int32_t kFixedSlots = 8;  // positions of BX..CT a fixed list clears
 
-void takeFixedList(int32_t MO, FftScan& scan) {
+void takeFixedList(suite::OriginClass MO, FftScan& scan) {
   FftSearchState& s = scan.arrays;
   for (int32_t r = 1; r <= kFixedSlots; ++r) s.BX(r) = s.BY(r) = s.BZ(r) = s.BT(r) = s.CT(r) = 0.0f;
   scan.slotsWritten = kFixedSlots;
@@ -583,7 +611,7 @@ void chooseShift(FftScan& scan, const SetOnReference& r) {
 // ---- The searches ----
 
 FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::SpaceGroup& group,
-                         int32_t MO, const SetOnReference& set) {
+                         suite::OriginClass MO, const SetOnReference& set) {
   FftScan scan;
   scan.kind = kind;
   const SetOnReference r = usablePart(set);
@@ -637,13 +665,14 @@ OriginShift settleOriginShift(FftSearchState& state, const FftScan& scan,
 }
 
 FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::SpaceGroup& group,
-                         int32_t MO, const SetOnReference& set) {
+                         suite::OriginClass MO, const SetOnReference& set) {
   const FftScan scan = scanOriginShifts(FftSearchKind::plain, grid, group, MO, set);
   return {settleOriginShift(state, scan, set), scan.status};
 }
 
 FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                           const suite::SpaceGroup& group, int32_t MO, const SetOnReference& set) {
+                           const suite::SpaceGroup& group, suite::OriginClass MO,
+                           const SetOnReference& set) {
   const FftScan scan = scanOriginShifts(FftSearchKind::mapCorrelation, grid, group, MO, set);
   return {settleOriginShift(state, scan, set), scan.status};
 }

@@ -1,9 +1,9 @@
 // Origin-shift searches built on phase-difference maps. The permitted origin shifts of a space
-// group follow from its class code MO: a short fixed list of shifts, one-dimensional maps
-// along a polar axis, or layered three-dimensional maps where the origin is free in all
-// directions (P 1 and its centred settings) or along the cell diagonal (R 3 on rhombohedral
-// axes). The highest map peaks are scored by the weighted mean phase difference they leave;
-// the best one at 90 degrees or below becomes the shift.
+// group follow from its class code MO (the table of suite::OriginClass): a short fixed list of
+// shifts, one-dimensional maps along a polar axis, or layered three-dimensional maps where the
+// origin is free in all directions (P 1 and its centred settings) or along the cell diagonal
+// (R 3 on rhombohedral axes). The highest map peaks are scored by the weighted mean phase
+// difference they leave; the best one at 90 degrees or below becomes the shift.
 //
 // A search splits into an expensive scan, which needs nothing from earlier calls and may run
 // for all sets of a cycle at once on worker threads, and a cheap settle step, run in set order,
@@ -95,10 +95,11 @@ struct FftScan {
 };
 
 // The scan: maps or fixed list, candidates, scoring and choice, for the set's phases against the
-// reference phases, under the operators of the group; the class code MO (the group's, or 0
-// once the cycles assume one origin) chooses maps or list. Reads none of the kept state.
+// reference phases, under the operators of the group; the class code MO (the group's, or
+// originFixed once the cycles assume one origin) chooses maps or list. Reads none of the kept
+// state.
 FftScan scanOriginShifts(FftSearchKind kind, const FftGrid& grid, const suite::SpaceGroup& group,
-                         int32_t MO, const SetOnReference& set);
+                         suite::OriginClass MO, const SetOnReference& set);
 
 // The settle step: takes the scan's shift into TS (or keeps TS when none qualified or storage
 // failed) and gives the weighted mean phase difference at TS (kNoShift when no reflection
@@ -115,11 +116,12 @@ struct FftSearchOutcome {
 
 // sxosfft: the search without the map correlation.
 FftSearchOutcome sxosfft(FftSearchState& state, const FftGrid& grid, const suite::SpaceGroup& group,
-                         int32_t MO, const SetOnReference& set);
+                         suite::OriginClass MO, const SetOnReference& set);
 
 // sxosfftcc: the same search, with the map correlation of the shift.
 FftSearchOutcome sxosfftcc(FftSearchState& state, const FftGrid& grid,
-                           const suite::SpaceGroup& group, int32_t MO, const SetOnReference& set);
+                           const suite::SpaceGroup& group, suite::OriginClass MO,
+                           const SetOnReference& set);
 
 // ---- Parts of the search, open to tests ----
 
@@ -140,8 +142,9 @@ struct MapCandidates {
   void offer(float x, float y, float z, float height);
 };
 
-// Where an image lands in the map buffer: a layer of NX by NY points (classes 1 and 12), or a
-// line of N points along b (classes 2 and 3) or along c (classes 7, 8 and 11).
+// Where an image lands in the map buffer: a layer of NX by NY points (triclinic, R 3 on
+// rhombohedral axes), or a line of N points along b (monoclinic) or along c (the other classes
+// with a polar axis).
 enum class MapAxis { layer, alongB, alongC };
 struct MapLayout {
   MapAxis axis = MapAxis::layer;

@@ -26,13 +26,14 @@ struct RunStart {
 
 struct Run {
   explicit Run(const RunStart& start) : tims(start.tims), settings(start.settings) {
-    group.classCode = 0;
+    group.classCode = suite::OriginClass::originFixed;
   }
 
   suite::Printer out{stdout};
   CpuTimes tims;
   const Settings settings;
-  // Cell and space group of the pdafile (class code 0 until then), built once by readCrystal.
+  // Cell and space group of the pdafile (class originFixed until then), built once by
+  // readCrystal.
   suite::UnitCell cell;
   suite::SpaceGroup group;
   bool haveListfile = false;  // name.ls opened (opnlst)

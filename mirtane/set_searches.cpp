@@ -62,7 +62,7 @@ void directSearches(const Run& run, std::vector<OriginShift>& results) {
 // sxosfft or sxosfftcc for every set: the maps of all sets at once, then, in set order, the
 // kept shift that ties each search to the one before it; storage that cannot be had is
 // reported and the run goes on.
-void fftSearches(Run& run, FftSearchKind kind, int32_t classCode,
+void fftSearches(Run& run, FftSearchKind kind, suite::OriginClass classCode,
                  std::vector<OriginShift>& results) {
   std::vector<FftScan> scans(results.size());
   suite::parallelFor(run.NF, [&](int32_t j) {
@@ -92,7 +92,7 @@ void fftSearches(Run& run, FftSearchKind kind, int32_t classCode,
 
 }  // namespace
 
-std::vector<OriginShift> searchEverySet(Run& run, int32_t classCode) {
+std::vector<OriginShift> searchEverySet(Run& run, suite::OriginClass classCode) {
   std::vector<OriginShift> results(static_cast<size_t>(run.NF));
   switch (run.settings.originSearch) {
     case OriginSearch::fft: fftSearches(run, FftSearchKind::plain, classCode, results); break;

@@ -12,6 +12,6 @@ namespace mirtane {
 // Searches sets 1..NF with the search the settings select, the FFT searches with the class
 // code `classCode`; element J-1 is set J's result. Work storage that the direct search cannot
 // have ends the run.
-std::vector<OriginShift> searchEverySet(Run& run, int32_t classCode);
+std::vector<OriginShift> searchEverySet(Run& run, suite::OriginClass classCode);
 
 }  // namespace mirtane

@@ -25,10 +25,13 @@ RunStart rdswit(int argc, char** argv) {
 
 void readCrystal(Run& run) {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = -1, MO = 0;
+  int32_t LY = -1, LV = 0;
+  suite::OriginClass MO = suite::OriginClass::originFixed;
   rdcrys(run.pdafile, A, LY, MO, run.out);
   run.pdafile.close();
-  run.group = suite::spaceGroupOf(A, LY, 0, MO);
+  suite::Words<12> EP;
+  suite::mkcent(A, LY, LV, EP);  // the group carries the centring vectors of its lattice
+  run.group = suite::spaceGroupOf(A, LY, LV, MO);
   run.cell = suite::unitCellOf(A);
 }
 

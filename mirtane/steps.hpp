@@ -8,8 +8,8 @@ namespace mirtane {
 // rdswit: banner and help, CPU-time accounting opened, switches and stem read and validated;
 // a bad command line ends the run.
 RunStart rdswit(int argc, char** argv);
-// rdcrys on the pdafile that opnlst opened, then the run's UnitCell and SpaceGroup built from
-// the crystal array it filled.
+// rdcrys on the pdafile that opnlst opened and mkcent, then the run's UnitCell and SpaceGroup
+// built from the crystal array they filled.
 void readCrystal(Run& run);
 // setfft: the grid of the FFT origin searches, from the reference indices.
 void planFftGrid(Run& run);

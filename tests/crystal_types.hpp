@@ -11,7 +11,8 @@
 // centring vector LV and the class code MO.
 template <typename Crystal>
 suite::SpaceGroup decodedGroup(const Crystal& c) {
-  int32_t LV = 0, MO = suite::kClassNoMatch;
+  int32_t LV = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   if constexpr (requires { c.LV; }) LV = c.LV;
   if constexpr (requires { c.MO; }) MO = c.MO;
   return suite::spaceGroupOf(c.A, c.LY, LV, MO);

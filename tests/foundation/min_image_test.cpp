@@ -46,7 +46,7 @@ Crystal crystal(std::string_view symbol, const Cell& cell) {
   A(12) = static_cast<float>(2.0 * cell.a * cell.c * std::cos(cell.beta * kRad));
   A(13) = static_cast<float>(2.0 * cell.a * cell.b * std::cos(cell.gamma * kRad));
   std::string KR = padded(symbol, kSymbolFieldWidth);
-  int32_t MO = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   spagnm(KR, x.LY, 0, A, MO);
   EXPECT_GT(x.LY, 0) << symbol;
   Words<12> EP;

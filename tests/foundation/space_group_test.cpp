@@ -21,92 +21,95 @@ struct TableRow {
   const char* stored;
   const char* symbol;
   int32_t nsym;
-  int32_t lattice;
-  int32_t MO;
+  Lattice lattice;
+  OriginClass MO;
 };
 
+using L = Lattice;
+using C = OriginClass;
+
 constexpr TableRow kTable[] = {
-    {1, "P1", "P 1", 1, -1, 1},
-    {2, "A1", "A 1", 1, -5, 1},
-    {3, "B1", "B 1", 1, -6, 1},
-    {4, "C1", "C 1", 1, -7, 1},
-    {5, "I1", "I 1", 1, -2, 1},
-    {6, "F1", "F 1", 1, -4, 1},
-    {7, "P1 2 1UYW", "P 1 2 1", 2, -1, 2},
-    {8, "P1 21 1UEW", "P 1 21 1", 2, -1, 2},
-    {9, "C1 2 1UYW", "C 1 2 1", 2, -7, 3},
-    {10, "I1 2 1UYW", "I 1 2 1", 2, -2, 3},
-    {11, "P2 2 2UVZUYW", "P 2 2 2", 4, -1, 4},
-    {12, "P2 2 21UVFUYC", "P 2 2 21", 4, -1, 4},
-    {13, "P21 2 2DVWAVZ", "P 21 2 2", 4, -1, 4},
-    {14, "P2 21 2UEWXBW", "P 2 21 2", 4, -1, 4},
-    {15, "P21 21 2UVZAEW", "P 21 21 2", 4, -1, 4},
-    {16, "P2 21 21XVWUBF", "P 2 21 21", 4, -1, 4},
-    {17, "P21 2 21UYWDVC", "P 21 2 21", 4, -1, 4},
-    {18, "P21 21 21AVFUEC", "P 21 21 21", 4, -1, 4},
-    {19, "C2 2 21UVFUYC", "C 2 2 21", 4, -7, 5},
-    {20, "A21 2 2DVWAVZ", "A 21 2 2", 4, -5, 5},
-    {21, "B2 21 2UEWXBW", "B 2 21 2", 4, -6, 4},
-    {22, "C2 2 2UVZUYW", "C 2 2 2", 4, -7, 5},
-    {23, "A2 2 2XVWUVZ", "A 2 2 2", 4, -5, 5},
-    {24, "B2 2 2UYWXVW", "B 2 2 2", 4, -6, 4},
-    {25, "F2 2 2UVZUYW", "F 2 2 2", 4, -4, 6},
-    {26, "I2 2 2UVZUYW", "I 2 2 2", 4, -2, 15},
-    {27, "I21 21 21AVFUEC", "I 21 21 21", 4, -2, 15},
-    {28, "P4VXZ", "P 4", 4, -1, 7},
-    {29, "P42VXF", "P 42", 4, -1, 7},
-    {30, "P41VX1Z", "P 41", 4, -1, 7},
-    {31, "P43VX3Z", "P 43", 4, -1, 7},
-    {32, "I4VXZ", "I 4", 4, -2, 8},
-    {33, "I41VD1Z", "I 41", 4, -2, 8},
-    {34, "P4 2 2VXZUYW", "P 4 2 2", 8, -1, 9},
-    {35, "P4 21 2BDZAEW", "P 4 21 2", 8, -1, 9},
-    {36, "P42 2 2VXFUYW", "P 42 2 2", 8, -1, 9},
-    {37, "P42 21 2BDFAEC", "P 42 21 2", 8, -1, 9},
-    {38, "P41 2 2VX1ZUYW", "P 41 2 2", 8, -1, 9},
-    {39, "P43 2 2VX3ZUYW", "P 43 2 2", 8, -1, 9},
-    {40, "P41 21 2BD1ZAE1W", "P 41 21 2", 8, -1, 9},
-    {41, "P43 21 2BD3ZAE3W", "P 43 21 2", 8, -1, 9},
-    {42, "I4 2 2VXZUYW", "I 4 2 2", 8, -2, 10},
-    {43, "I41 2 2VD1ZAY3W", "I 41 2 2", 8, -2, 10},
-    {44, "P3VTZ", "P 3", 3, -1, 11},
-    {45, "P31VT4Z", "P 31", 3, -1, 11},
-    {46, "P32VT5Z", "P 32", 3, -1, 11},
-    {47, "H3VTZ", "H 3", 3, -3, 8},
-    {48, "R3ZXY", "R 3", 3, -1, 12},
-    {49, "P3 2 1VTZYXW", "P 3 2 1", 6, -1, 10},
-    {50, "P31 2 1VT4ZYXW", "P 31 2 1", 6, -1, 10},
-    {51, "P32 2 1VT5ZYXW", "P 32 2 1", 6, -1, 10},
-    {52, "H3 2VTZYXW", "H 3 2", 6, -3, 10},
-    {53, "R3 2ZXYVUW", "R 3 2", 6, -1, 14},
-    {54, "P3 1 2VTZVUW", "P 3 1 2", 6, -1, 13},
-    {55, "P31 1 2VT4ZVU5W", "P 31 1 2", 6, -1, 13},
-    {56, "P32 1 2VT5ZVU4W", "P 32 1 2", 6, -1, 13},
-    {57, "P6VTZUVZ", "P 6", 6, -1, 8},
-    {58, "P63VTZUVF", "P 63", 6, -1, 8},
-    {59, "P62VT5ZUVZ", "P 62", 6, -1, 8},
-    {60, "P64VT4ZUVZ", "P 64", 6, -1, 8},
-    {61, "P61VT4ZUVF", "P 61", 6, -1, 8},
-    {62, "P65VT5ZUVF", "P 65", 6, -1, 8},
-    {63, "P6 2 2VTZUVZYXW", "P 6 2 2", 12, -1, 10},
-    {64, "P63 2 2VTZUVFYXW", "P 63 2 2", 12, -1, 10},
-    {65, "P62 2 2VT5ZUVZYX5W", "P 62 2 2", 12, -1, 10},
-    {66, "P64 2 2VT4ZUVZYX4W", "P 64 2 2", 12, -1, 10},
-    {67, "P61 2 2VT4ZUVFYX4W", "P 61 2 2", 12, -1, 10},
-    {68, "P65 2 2VT5ZUVFYX5W", "P 65 2 2", 12, -1, 10},
-    {69, "P2 3UVZUYWZXY", "P 2 3", 12, -1, 14},
-    {70, "P21 3AVFUECZXY", "P 21 3", 12, -1, 14},
-    {71, "I2 3UVZUYWZXY", "I 2 3", 12, -2, 0},
-    {72, "I21 3AVFUECZXY", "I 21 3", 12, -2, 0},
-    {73, "F2 3UVZUYWZXY", "F 2 3", 12, -4, 6},
-    {74, "P4 3 2UVZUYWZXYYXW", "P 4 3 2", 24, -1, 14},
-    {75, "P42 3 2UVZUYWZXYEDC", "P 42 3 2", 24, -1, 14},
-    {76, "P41 3 2AVFUECZXY3Y1X1W", "P 41 3 2", 24, -1, 14},
-    {77, "P43 3 2AVFUECZXY1Y3X3W", "P 43 3 2", 24, -1, 14},
-    {78, "I4 3 2UVZUYWZXYYXW", "I 4 3 2", 24, -2, 0},
-    {79, "I41 3 2AVFUECZXY3Y1X1W", "I 41 3 2", 24, -2, 0},
-    {80, "F4 3 2UVZUYWZXYYXW", "F 4 3 2", 24, -4, 14},
-    {81, "F41 3 2UBFAEWZXY3Y1X3W", "F 41 3 2", 24, -4, 14},
+    {1, "P1", "P 1", 1, L::primitive, C::triclinic},
+    {2, "A1", "A 1", 1, L::aCentred, C::triclinic},
+    {3, "B1", "B 1", 1, L::bCentred, C::triclinic},
+    {4, "C1", "C 1", 1, L::cCentred, C::triclinic},
+    {5, "I1", "I 1", 1, L::bodyCentred, C::triclinic},
+    {6, "F1", "F 1", 1, L::faceCentred, C::triclinic},
+    {7, "P1 2 1UYW", "P 1 2 1", 2, L::primitive, C::monoclinicPrimitive},
+    {8, "P1 21 1UEW", "P 1 21 1", 2, L::primitive, C::monoclinicPrimitive},
+    {9, "C1 2 1UYW", "C 1 2 1", 2, L::cCentred, C::monoclinicCentred},
+    {10, "I1 2 1UYW", "I 1 2 1", 2, L::bodyCentred, C::monoclinicCentred},
+    {11, "P2 2 2UVZUYW", "P 2 2 2", 4, L::primitive, C::orthorhombicPrimitive},
+    {12, "P2 2 21UVFUYC", "P 2 2 21", 4, L::primitive, C::orthorhombicPrimitive},
+    {13, "P21 2 2DVWAVZ", "P 21 2 2", 4, L::primitive, C::orthorhombicPrimitive},
+    {14, "P2 21 2UEWXBW", "P 2 21 2", 4, L::primitive, C::orthorhombicPrimitive},
+    {15, "P21 21 2UVZAEW", "P 21 21 2", 4, L::primitive, C::orthorhombicPrimitive},
+    {16, "P2 21 21XVWUBF", "P 2 21 21", 4, L::primitive, C::orthorhombicPrimitive},
+    {17, "P21 2 21UYWDVC", "P 21 2 21", 4, L::primitive, C::orthorhombicPrimitive},
+    {18, "P21 21 21AVFUEC", "P 21 21 21", 4, L::primitive, C::orthorhombicPrimitive},
+    {19, "C2 2 21UVFUYC", "C 2 2 21", 4, L::cCentred, C::orthorhombicAOrCCentred},
+    {20, "A21 2 2DVWAVZ", "A 21 2 2", 4, L::aCentred, C::orthorhombicAOrCCentred},
+    {21, "B2 21 2UEWXBW", "B 2 21 2", 4, L::bCentred, C::orthorhombicPrimitive},
+    {22, "C2 2 2UVZUYW", "C 2 2 2", 4, L::cCentred, C::orthorhombicAOrCCentred},
+    {23, "A2 2 2XVWUVZ", "A 2 2 2", 4, L::aCentred, C::orthorhombicAOrCCentred},
+    {24, "B2 2 2UYWXVW", "B 2 2 2", 4, L::bCentred, C::orthorhombicPrimitive},
+    {25, "F2 2 2UVZUYW", "F 2 2 2", 4, L::faceCentred, C::faceCentredQuarterShifts},
+    {26, "I2 2 2UVZUYW", "I 2 2 2", 4, L::bodyCentred, C::orthorhombicBodyCentred},
+    {27, "I21 21 21AVFUEC", "I 21 21 21", 4, L::bodyCentred, C::orthorhombicBodyCentred},
+    {28, "P4VXZ", "P 4", 4, L::primitive, C::tetragonalPrimitive},
+    {29, "P42VXF", "P 42", 4, L::primitive, C::tetragonalPrimitive},
+    {30, "P41VX1Z", "P 41", 4, L::primitive, C::tetragonalPrimitive},
+    {31, "P43VX3Z", "P 43", 4, L::primitive, C::tetragonalPrimitive},
+    {32, "I4VXZ", "I 4", 4, L::bodyCentred, C::polarAlongC},
+    {33, "I41VD1Z", "I 41", 4, L::bodyCentred, C::polarAlongC},
+    {34, "P4 2 2VXZUYW", "P 4 2 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {35, "P4 21 2BDZAEW", "P 4 21 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {36, "P42 2 2VXFUYW", "P 42 2 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {37, "P42 21 2BDFAEC", "P 42 21 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {38, "P41 2 2VX1ZUYW", "P 41 2 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {39, "P43 2 2VX3ZUYW", "P 43 2 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {40, "P41 21 2BD1ZAE1W", "P 41 21 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {41, "P43 21 2BD3ZAE3W", "P 43 21 2", 8, L::primitive, C::tetragonalPrimitiveDihedral},
+    {42, "I4 2 2VXZUYW", "I 4 2 2", 8, L::bodyCentred, C::halfAlongC},
+    {43, "I41 2 2VD1ZAY3W", "I 41 2 2", 8, L::bodyCentred, C::halfAlongC},
+    {44, "P3VTZ", "P 3", 3, L::primitive, C::trigonalPrimitive},
+    {45, "P31VT4Z", "P 31", 3, L::primitive, C::trigonalPrimitive},
+    {46, "P32VT5Z", "P 32", 3, L::primitive, C::trigonalPrimitive},
+    {47, "H3VTZ", "H 3", 3, L::rhombohedralOnHexagonalAxes, C::polarAlongC},
+    {48, "R3ZXY", "R 3", 3, L::primitive, C::rhombohedral},
+    {49, "P3 2 1VTZYXW", "P 3 2 1", 6, L::primitive, C::halfAlongC},
+    {50, "P31 2 1VT4ZYXW", "P 31 2 1", 6, L::primitive, C::halfAlongC},
+    {51, "P32 2 1VT5ZYXW", "P 32 2 1", 6, L::primitive, C::halfAlongC},
+    {52, "H3 2VTZYXW", "H 3 2", 6, L::rhombohedralOnHexagonalAxes, C::halfAlongC},
+    {53, "R3 2ZXYVUW", "R 3 2", 6, L::primitive, C::halfAlongDiagonal},
+    {54, "P3 1 2VTZVUW", "P 3 1 2", 6, L::primitive, C::trigonalPrimitiveDihedral},
+    {55, "P31 1 2VT4ZVU5W", "P 31 1 2", 6, L::primitive, C::trigonalPrimitiveDihedral},
+    {56, "P32 1 2VT5ZVU4W", "P 32 1 2", 6, L::primitive, C::trigonalPrimitiveDihedral},
+    {57, "P6VTZUVZ", "P 6", 6, L::primitive, C::polarAlongC},
+    {58, "P63VTZUVF", "P 63", 6, L::primitive, C::polarAlongC},
+    {59, "P62VT5ZUVZ", "P 62", 6, L::primitive, C::polarAlongC},
+    {60, "P64VT4ZUVZ", "P 64", 6, L::primitive, C::polarAlongC},
+    {61, "P61VT4ZUVF", "P 61", 6, L::primitive, C::polarAlongC},
+    {62, "P65VT5ZUVF", "P 65", 6, L::primitive, C::polarAlongC},
+    {63, "P6 2 2VTZUVZYXW", "P 6 2 2", 12, L::primitive, C::halfAlongC},
+    {64, "P63 2 2VTZUVFYXW", "P 63 2 2", 12, L::primitive, C::halfAlongC},
+    {65, "P62 2 2VT5ZUVZYX5W", "P 62 2 2", 12, L::primitive, C::halfAlongC},
+    {66, "P64 2 2VT4ZUVZYX4W", "P 64 2 2", 12, L::primitive, C::halfAlongC},
+    {67, "P61 2 2VT4ZUVFYX4W", "P 61 2 2", 12, L::primitive, C::halfAlongC},
+    {68, "P65 2 2VT5ZUVFYX5W", "P 65 2 2", 12, L::primitive, C::halfAlongC},
+    {69, "P2 3UVZUYWZXY", "P 2 3", 12, L::primitive, C::halfAlongDiagonal},
+    {70, "P21 3AVFUECZXY", "P 21 3", 12, L::primitive, C::halfAlongDiagonal},
+    {71, "I2 3UVZUYWZXY", "I 2 3", 12, L::bodyCentred, C::originFixed},
+    {72, "I21 3AVFUECZXY", "I 21 3", 12, L::bodyCentred, C::originFixed},
+    {73, "F2 3UVZUYWZXY", "F 2 3", 12, L::faceCentred, C::faceCentredQuarterShifts},
+    {74, "P4 3 2UVZUYWZXYYXW", "P 4 3 2", 24, L::primitive, C::halfAlongDiagonal},
+    {75, "P42 3 2UVZUYWZXYEDC", "P 42 3 2", 24, L::primitive, C::halfAlongDiagonal},
+    {76, "P41 3 2AVFUECZXY3Y1X1W", "P 41 3 2", 24, L::primitive, C::halfAlongDiagonal},
+    {77, "P43 3 2AVFUECZXY1Y3X3W", "P 43 3 2", 24, L::primitive, C::halfAlongDiagonal},
+    {78, "I4 3 2UVZUYWZXYYXW", "I 4 3 2", 24, L::bodyCentred, C::originFixed},
+    {79, "I41 3 2AVFUECZXY3Y1X1W", "I 41 3 2", 24, L::bodyCentred, C::originFixed},
+    {80, "F4 3 2UVZUYWZXYYXW", "F 4 3 2", 24, L::faceCentred, C::halfAlongDiagonal},
+    {81, "F41 3 2UBFAEWZXY3Y1X3W", "F 41 3 2", 24, L::faceCentred, C::halfAlongDiagonal},
 };
 
 constexpr float kSentinel = 7.25f;
@@ -130,10 +133,13 @@ void setAngles(CrystalArray& A, float alpha, float beta, float gamma) {
   A(7) = gamma;
 }
 
+// A class code no table entry has: whatever spagnm leaves in MO, it wrote.
+constexpr auto kClassNotWritten = static_cast<OriginClass>(-99);
+
 struct Decoded {
   std::string KR;
   int32_t LY = -1;
-  int32_t MO = -99;
+  OriginClass MO = kClassNotWritten;
 };
 
 // Decodes a symbol text with LY = -1 as the programs do.
@@ -188,15 +194,15 @@ int determinant(const IntOp& o) {
 
 using Translation12 = std::array<int, 3>;
 
-// Lattice translations in twelfths (besides the whole cells) for each lattice code 1..7.
-std::vector<Translation12> centringTwelfths(int32_t latticeCode) {
-  switch (std::abs(latticeCode)) {
-    case 2: return {{0, 0, 0}, {6, 6, 6}};
-    case 3: return {{0, 0, 0}, {8, 4, 4}, {4, 8, 8}};
-    case 4: return {{0, 0, 0}, {0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
-    case 5: return {{0, 0, 0}, {0, 6, 6}};
-    case 6: return {{0, 0, 0}, {6, 0, 6}};
-    case 7: return {{0, 0, 0}, {6, 6, 0}};
+// Lattice translations in twelfths (besides the whole cells) for each lattice.
+std::vector<Translation12> centringTwelfths(Lattice lattice) {
+  switch (lattice) {
+    case Lattice::bodyCentred: return {{0, 0, 0}, {6, 6, 6}};
+    case Lattice::rhombohedralOnHexagonalAxes: return {{0, 0, 0}, {8, 4, 4}, {4, 8, 8}};
+    case Lattice::faceCentred: return {{0, 0, 0}, {0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
+    case Lattice::aCentred: return {{0, 0, 0}, {0, 6, 6}};
+    case Lattice::bCentred: return {{0, 0, 0}, {6, 0, 6}};
+    case Lattice::cCentred: return {{0, 0, 0}, {6, 6, 0}};
     default: return {{0, 0, 0}};
   }
 }
@@ -282,7 +288,7 @@ TEST_P(SpaceGroupEntries, DecodeToAClosedGroupOfTheStatedSize) {
     const Decoded d = decode(row.symbol, A);
     ASSERT_EQ(d.LY, 12 * row.nsym + 9);
     EXPECT_EQ(d.KR, padded(row.symbol, kSymbolFieldWidth));
-    EXPECT_EQ(A(20), static_cast<float>(row.lattice));
+    EXPECT_EQ(A(20), storedLatticeCode(row.lattice));
     EXPECT_EQ(d.MO, row.MO);
     for (int32_t i = 1; i <= A.size(); ++i) {
       if (i == 20 || (i >= 21 && i <= d.LY + 11)) continue;
@@ -342,7 +348,7 @@ TEST(SpaceGroupOperators, F4132KeepsItsTranslationsUnreduced) {
   const Decoded d = decode("F 41 3 2", A);
   ASSERT_EQ(d.LY, 297);
   EXPECT_EQ(A(20), -4.0f);
-  EXPECT_EQ(d.MO, 14);
+  EXPECT_EQ(d.MO, OriginClass::halfAlongDiagonal);
   expectOperator(A, 16, "-y+7/4,x+3/4,z+5/4");
   expectOperator(A, 2, "-x,-y+1/2,z+1/2");
   expectOperator(A, 3, "-x+1/2,y+1/2,-z");
@@ -356,33 +362,35 @@ TEST(SpaceGroupSymbols, NormalisedBeforeMatching) {
     float beta, gamma;
     int32_t LY;
     float lattice;
-    int32_t MO;
+    OriginClass MO;
     const char* secondOperator;  // nullptr: not checked
   };
   const Case cases[] = {
-      {"P 21 21 21", 90, 90, 57, -1, 4, "-x+1/2,-y,z+1/2"},
-      {"P21 21 21", 90, 90, 57, -1, 4, "-x+1/2,-y,z+1/2"},
-      {"p 21 21 21", 90, 90, 57, -1, 4, "-x+1/2,-y,z+1/2"},
-      {"P21 21 21 Z", 90, 90, 57, -1, 4, nullptr},              // character 11 dropped
-      {"P 21 21 21          8", 90, 90, 57, -1, 4, nullptr},   // beyond character 11 unread
-      {"P 2", 90, 90, 33, -1, 2, "-x,y,-z"},
-      {"P21", 90, 90, 33, -1, 2, "-x,y+1/2,-z"},
-      {"P 21", 90, 90, 33, -1, 2, "-x,y+1/2,-z"},
-      {"P 1 21 1", 90, 90, 33, -1, 2, "-x,y+1/2,-z"},
-      {"C2", 90, 90, 33, -7, 3, "-x,y,-z"},
-      {"c2", 90, 90, 33, -7, 3, nullptr},
-      {"I 2", 90, 90, 33, -2, 3, nullptr},
-      {"P 1 21 1:b", 90, 90, 33, -1, 2, nullptr},
-      {"R 3 :H", 90, 120, 45, -3, 8, "-y,x-y,z"},
-      {"h 3", 90, 120, 45, -3, 8, nullptr},
-      {"H 3", 80, 80, 45, -1, 12, "z,x,y"},
-      {"H 3", 90, 92, 45, -3, 8, nullptr},      // a difference of exactly 2 changes nothing
-      {"R 3", 90, 92, 45, -1, 12, nullptr},
-      {"H 3", 90, 91.5f, 45, -1, 12, nullptr},  // below 2: rhombohedral axes
-      {"R 3", 90, 92.5f, 45, -3, 8, nullptr},   // above 2: hexagonal axes
-      {"R 3 2 :R", 60, 60, 81, -1, 14, "z,x,y"},
-      {"H 3 2", 90, 120, 81, -3, 10, nullptr},
-      {"F41 3 2", 90, 90, 297, -4, 14, nullptr},
+      {"P 21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
+      {"P21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
+      {"p 21 21 21", 90, 90, 57, -1, C::orthorhombicPrimitive, "-x+1/2,-y,z+1/2"},
+      // Character 11 dropped; characters beyond 11 unread.
+      {"P21 21 21 Z", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},
+      {"P 21 21 21          8", 90, 90, 57, -1, C::orthorhombicPrimitive, nullptr},
+      {"P 2", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y,-z"},
+      {"P21", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y+1/2,-z"},
+      {"P 21", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y+1/2,-z"},
+      {"P 1 21 1", 90, 90, 33, -1, C::monoclinicPrimitive, "-x,y+1/2,-z"},
+      {"C2", 90, 90, 33, -7, C::monoclinicCentred, "-x,y,-z"},
+      {"c2", 90, 90, 33, -7, C::monoclinicCentred, nullptr},
+      {"I 2", 90, 90, 33, -2, C::monoclinicCentred, nullptr},
+      {"P 1 21 1:b", 90, 90, 33, -1, C::monoclinicPrimitive, nullptr},
+      {"R 3 :H", 90, 120, 45, -3, C::polarAlongC, "-y,x-y,z"},
+      {"h 3", 90, 120, 45, -3, C::polarAlongC, nullptr},
+      {"H 3", 80, 80, 45, -1, C::rhombohedral, "z,x,y"},
+      // A difference of exactly 2 changes nothing.
+      {"H 3", 90, 92, 45, -3, C::polarAlongC, nullptr},
+      {"R 3", 90, 92, 45, -1, C::rhombohedral, nullptr},
+      {"H 3", 90, 91.5f, 45, -1, C::rhombohedral, nullptr},  // below 2: rhombohedral axes
+      {"R 3", 90, 92.5f, 45, -3, C::polarAlongC, nullptr},   // above 2: hexagonal axes
+      {"R 3 2 :R", 60, 60, 81, -1, C::halfAlongDiagonal, "z,x,y"},
+      {"H 3 2", 90, 120, 81, -3, C::halfAlongC, nullptr},
+      {"F41 3 2", 90, 90, 297, -4, C::halfAlongDiagonal, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -424,7 +432,8 @@ TEST(SpaceGroupSymbols, ShortSymbolTextIsReadAsBlankPadded) {
     SCOPED_TRACE(c.text);
     CrystalArray A = crystalFor("");
     std::string KR(c.text);
-    int32_t LY = -1, MO = 0;
+    int32_t LY = -1;
+    suite::OriginClass MO = suite::kClassNoMatch;
     spagnm(KR, LY, 0, A, MO);
     EXPECT_EQ(trimmed(KR), c.KR);
     EXPECT_EQ(LY, c.LY);
@@ -461,12 +470,12 @@ TEST(SpaceGroupSymbols, ArrayMustHoldEveryOperatorBlock) {
 
 // --- Centring vectors.
 
-// NCEN of a lattice code.
-int32_t centringCount(int32_t lattice) {
-  switch (std::abs(lattice)) {
-    case 1: return 1;
-    case 3: return 3;
-    case 4: return 4;
+// NCEN of a lattice.
+int32_t centringCount(Lattice lattice) {
+  switch (lattice) {
+    case Lattice::primitive: return 1;
+    case Lattice::rhombohedralOnHexagonalAxes: return 3;
+    case Lattice::faceCentred: return 4;
     default: return 2;
   }
 }
@@ -506,7 +515,7 @@ TEST(CentringVectors, PublishedLayouts) {
     CrystalArray A = crystalFor("P 1");
     const Decoded d = decode("P 1", A);
     ASSERT_EQ(d.LY, 21);
-    EXPECT_EQ(d.MO, 1);
+    EXPECT_EQ(d.MO, OriginClass::triclinic);
     ASSERT_TRUE(mkcent(A, d.LY, LV, EP));
     EXPECT_EQ(LV, 33);
     for (int32_t i = 33; i <= 35; ++i) EXPECT_EQ(A(i), 99.5f);
@@ -581,7 +590,7 @@ TEST(CentringVectors, NothingWrittenWithoutRoom) {
 
 struct Reversed {
   std::string KR;
-  int32_t MO = -99;
+  OriginClass MO = kClassNotWritten;
 };
 
 // Runs the reverse mode and checks that LY is left alone.
@@ -630,7 +639,7 @@ TEST(SpaceGroupReverse, NamesTheSetWhateverItsOrderAndTranslationRepresentatives
     A.setSymOp(4, parseTriplet("-x,y+1/2,-z+3/2"));
     const Reversed r = reverse(A, LY, LV);
     EXPECT_EQ(trimmed(r.KR), "P 21 21 21");
-    EXPECT_EQ(r.MO, 4);
+    EXPECT_EQ(r.MO, OriginClass::orthorhombicPrimitive);
   }
   {
     // C 2 2 21 with one operator moved by the centring vector.
@@ -640,7 +649,7 @@ TEST(SpaceGroupReverse, NamesTheSetWhateverItsOrderAndTranslationRepresentatives
     A.setSymOp(2, parseTriplet("-x+1/2,-y+1/2,z+1/2"));
     const Reversed r = reverse(A, LY, LV);
     EXPECT_EQ(trimmed(r.KR), "C 2 2 21");
-    EXPECT_EQ(r.MO, 5);
+    EXPECT_EQ(r.MO, OriginClass::orthorhombicAOrCCentred);
   }
   {
     // A screw axis turned into a plain twofold is another group.
@@ -661,7 +670,7 @@ TEST(SpaceGroupReverse, LatticeLetterFromTheCentringAndTheCell) {
     const int32_t LV = decodeWithCentring(symbol, A, LY);
     const Reversed r = reverse(A, LY, LV);
     EXPECT_EQ(trimmed(r.KR), symbol);
-    EXPECT_EQ(r.MO, 1);
+    EXPECT_EQ(r.MO, OriginClass::triclinic);
   }
   // P 3 on rhombohedral-looking angles is read as an R lattice, which has no such group.
   CrystalArray A = crystalFor("P 3");
@@ -740,14 +749,64 @@ TEST(SpaceGroupType, CarriesEveryOperatorAndCentringVectorOfTheTable) {
     EXPECT_EQ(g.operatorCount(), row.nsym);
     EXPECT_EQ(g.operatorCount(), symOpCount(LY));
     EXPECT_EQ(g.centringCount(), centringCount(row.lattice));
-    EXPECT_EQ(g.latticeCode, static_cast<float>(row.lattice));
+    EXPECT_EQ(g.lattice, row.lattice);
     EXPECT_EQ(g.classCode, row.MO);
     for (int32_t i = 1; i <= g.operatorCount(); ++i) {
       EXPECT_EQ(g.ops[static_cast<size_t>(i - 1)].R, A.symOp(i).R);
       EXPECT_EQ(g.ops[static_cast<size_t>(i - 1)].T, A.symOp(i).T);
     }
     ASSERT_GE(g.centringCount(), 1);
-    EXPECT_EQ(g.centrings[0], (std::array<float, 3>{99.5f, 99.5f, 99.5f}));  // (0,0,0) stored
+    EXPECT_EQ(g.centrings.fractions()[0], (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(g.centrings.offsetForm()[0], (std::array<float, 3>{99.5f, 99.5f, 99.5f}));
+    // Each vector in fractions is the lattice translation; its offset form is the stored word.
+    const std::vector<Translation12> expected = centringTwelfths(row.lattice);
+    ASSERT_EQ(g.centringCount(), static_cast<int32_t>(expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k)
+      for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(g.centrings.fractions()[k][c], expected[k][c] / 12.0f, 1e-5f);
+        EXPECT_EQ(g.centrings.offsetForm()[k][c],
+                  A(LY + 12 + 3 * static_cast<int32_t>(k) + static_cast<int32_t>(c)));
+        // The fraction gives back the stored word exactly: the loops may use either form.
+        EXPECT_EQ(g.centrings.fractions()[k][c] + kCentringOffset, g.centrings.offsetForm()[k][c]);
+      }
+  }
+}
+
+// The lattice codes as a LATT instruction numbers them, the word A(20) of each, and the lattice
+// a group reads from the whole part of |A(20)| (any other value names none).
+TEST(SpaceGroupType, LatticeCodesAreThoseOfALattInstruction) {
+  struct Code {
+    int64_t code;
+    Lattice lattice;
+  };
+  const Code codes[] = {{1, Lattice::primitive},   {2, Lattice::bodyCentred},
+                        {3, Lattice::rhombohedralOnHexagonalAxes},
+                        {4, Lattice::faceCentred}, {5, Lattice::aCentred},
+                        {6, Lattice::bCentred},    {7, Lattice::cCentred},
+                        {0, Lattice::unnamed},     {8, Lattice::unnamed},
+                        {-2, Lattice::unnamed}};
+  for (const Code& c : codes) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(latticeOfCode(c.code), c.lattice);
+    if (c.lattice != Lattice::unnamed) {
+      EXPECT_EQ(storedLatticeCode(c.lattice), -static_cast<float>(c.code));
+    }
+  }
+  struct Word {
+    float word;
+    Lattice lattice;
+  };
+  const Word words[] = {{-4.0f, Lattice::faceCentred}, {4.0f, Lattice::faceCentred},
+                        {-6.9f, Lattice::bCentred},    {1.9f, Lattice::primitive},
+                        {-0.5f, Lattice::unnamed},     {7.99f, Lattice::cCentred},
+                        {8.0f, Lattice::unnamed},      {1.0e30f, Lattice::unnamed},
+                        {std::nanf(""), Lattice::unnamed}};
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.word);
+    CrystalArray A = crystalFor("P 1");
+    const Decoded d = decode("P 1", A);
+    A(20) = w.word;
+    EXPECT_EQ(spaceGroupOf(A, d.LY).lattice, w.lattice);
   }
 }
 

@@ -145,7 +145,7 @@ inline void setUpCrystal(Crystal& x, const std::string& symbol, const Cell& cell
   std::filesystem::remove(path);
   ASSERT_TRUE(scan.cellUsable) << symbol;
   std::string KR = scan.symbolText;
-  int32_t MO = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   x.LY = -1;
   suite::spagnm(KR, x.LY, x.LV, x.A, MO);
   ASSERT_GT(x.LY, 0) << symbol;

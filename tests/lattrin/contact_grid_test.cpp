@@ -73,7 +73,7 @@ void setCell(Crystal& x, const Cell& c, bool exactRightAngles) {
 void setSymmetry(Crystal& x, const std::string& symbol) {
   std::string KR = symbol;
   KR.resize(80, ' ');
-  int32_t MO = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   x.LY = -1;
   suite::spagnm(KR, x.LY, 0, x.A, MO);
   ASSERT_GT(x.LY, 0) << symbol;

@@ -18,7 +18,8 @@ GridImages imagesOf(const std::string& symbol) {
   suite::CrystalArray A;
   std::string KR = symbol;
   KR.resize(80, ' ');
-  int32_t LY = -1, LV = 0, MO = 0;
+  int32_t LY = -1, LV = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(KR, LY, 0, A, MO);
   suite::Words<12> EP;
   EXPECT_TRUE(LY > 0 && suite::mkcent(A, LY, LV, EP)) << symbol;
@@ -210,7 +211,8 @@ TEST(GridMap, CoverageDecidesEveryGroupOfTheSymbolTableAsMappingDoes) {
     suite::CrystalArray A;
     std::string KR = symbol;
     KR.resize(80, ' ');
-    int32_t LY = -1, MO = 0;
+    int32_t LY = -1;
+    suite::OriginClass MO = suite::kClassNoMatch;
     suite::spagnm(KR, LY, 0, A, MO);
     const suite::SlabGrid s = suite::mkslab(suite::spaceGroupOf(A, LY), 12, 12, 12.0f);
     ASSERT_GE(s.zCount, 2);

@@ -807,7 +807,8 @@ DecodedGroup decodeGroup(const std::string& symbol, const std::array<float, 6>& 
   CrystalArray A(suite::kCrystalWordsModel);
   for (int i = 0; i < 6; ++i) A(2 + i) = cell[static_cast<size_t>(i)];
   std::string KR = suite::padded(symbol, 80);
-  int32_t LY = -1, LV = 0, MO = 0;
+  int32_t LY = -1, LV = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(KR, LY, LV, A, MO);
   suite::Words<12> EP;
   DecodedGroup g;

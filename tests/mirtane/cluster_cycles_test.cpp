@@ -60,7 +60,8 @@ void fillSets(mirtane::Run& run, int32_t NF, int32_t n) {
   run.haveListfile = true;
   std::string symbolField = suite::padded("P 21 21 21", 80);
   suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = -1, MO = 0;
+  int32_t LY = -1;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(symbolField, LY, 0, A, MO);
   run.group = suite::spaceGroupOf(A, LY, 0, MO);
   run.NF = NF;

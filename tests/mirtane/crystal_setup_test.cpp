@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "foundation/run_frame.hpp"
+#include "mirtane/steps.hpp"
 #include "tests/mirtane/integer_groups.hpp"
 
 namespace mirtane {
@@ -45,7 +46,8 @@ struct TemporaryFile {
 
 struct Crystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
-  int32_t LY = 0, MO = 0;
+  int32_t LY = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   std::string printed;
   bool fileClosed = false;
 };
@@ -69,7 +71,8 @@ void readCrystalToTheEnd(const std::string& path) {
   suite::TextInput pdafile;
   if (!pdafile.open(path)) std::_Exit(99);
   suite::CrystalArray A(suite::kCrystalWordsPhases);
-  int32_t LY = 0, MO = 0;
+  int32_t LY = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::Printer out(stdout);
   std::_Exit(suite::runToEnd([&] { rdcrys(pdafile, A, LY, MO, out); }));
 }
@@ -141,7 +144,7 @@ TEST(Rdcrys, OrthorhombicCellGivesTheQuarterReciprocalMetricAndTheOperators) {
   EXPECT_EQ(c.A(1), 0.0f);
   EXPECT_EQ(c.A(20), -1.0f);
   EXPECT_EQ(c.LY, 12 * 4 + 9);
-  EXPECT_EQ(c.MO, 4);
+  EXPECT_EQ(c.MO, suite::OriginClass::orthorhombicPrimitive);
   const suite::SymOp identity = c.A.symOp(1);
   EXPECT_EQ(identity.R, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(c.printed, "  spacegroup code 4\n");
@@ -158,7 +161,7 @@ TEST(Rdcrys, TakesTheFirstCellRecordInAnyCaseWithControlCharactersAsBlanks) {
                                 cryst1(10, 10, 10, 90, 90, 90, "P 1") + "\r\n");
   EXPECT_EQ(c.A(2), 50.0f);
   EXPECT_EQ(c.A(4), 70.0f);
-  EXPECT_EQ(c.MO, 4);
+  EXPECT_EQ(c.MO, suite::OriginClass::orthorhombicPrimitive);
   EXPECT_EQ(c.LY, 57);
 }
 
@@ -339,6 +342,53 @@ TEST(Mkeval, AnEmptyListIsLeftAlone) {
   ref.NREF = 0;
   mkeval(ref, decodedGroup(c), decodedCell(c));
   EXPECT_EQ(ref.normalisedE, std::vector<float>(2, 0.0f));
+}
+
+}  // namespace
+}  // namespace mirtane
+
+// --- The space group of the run, as readCrystal builds it.
+
+namespace mirtane {
+namespace {
+
+// The group of a run carries the operators, the lattice and the centring vectors of its
+// symbol: the lattice translations, in fractions of the cell edges.
+TEST(ReadCrystal, TheGroupCarriesTheCentringVectorsOfItsLattice) {
+  struct Case {
+    const char* symbol;
+    double alpha, gamma;
+    suite::Lattice lattice;
+    std::vector<std::array<float, 3>> centrings;
+  };
+  const float h = 0.5f, t = 1.0f / 3.0f;
+  const Case cases[] = {
+      {"P 21 21 21", 90, 90, suite::Lattice::primitive, {{0, 0, 0}}},
+      {"C 2 2 21", 90, 90, suite::Lattice::cCentred, {{0, 0, 0}, {h, h, 0}}},
+      {"I 41", 90, 90, suite::Lattice::bodyCentred, {{0, 0, 0}, {h, h, h}}},
+      {"F 4 3 2", 90, 90, suite::Lattice::faceCentred,
+       {{0, 0, 0}, {0, h, h}, {h, 0, h}, {h, h, 0}}},
+      {"H 3", 90, 120, suite::Lattice::rhombohedralOnHexagonalAxes,
+       {{0, 0, 0}, {2 * t, t, t}, {t, 2 * t, 2 * t}}},
+      {"R 3", 80, 80, suite::Lattice::primitive, {{0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const TemporaryFile file(cryst1(60, 60, 60, c.alpha, c.alpha, c.gamma, c.symbol) + "\n");
+    mirtane::Run run{RunStart{}};
+    ASSERT_TRUE(run.pdafile.open(file.path.string()));
+    std::string printed;
+    run.out = suite::Printer(&printed);
+    readCrystal(run);
+    EXPECT_EQ(run.group.lattice, c.lattice);
+    ASSERT_EQ(run.group.centringCount(), static_cast<int32_t>(c.centrings.size()));
+    for (size_t k = 0; k < c.centrings.size(); ++k)
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(run.group.centrings.fractions()[k][i], c.centrings[k][i], 1e-5f);
+        EXPECT_EQ(run.group.centrings.offsetForm()[k][i],
+                  run.group.centrings.fractions()[k][i] + suite::kCentringOffset);
+      }
+  }
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ using Shift = std::array<double, 3>;
 struct Group {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
-  int32_t MO = -1;
+  suite::OriginClass MO = static_cast<suite::OriginClass>(-1);  // none until decoded
   int32_t nsym() const { return suite::symOpCount(LY); }
-  int32_t lattice() const { return static_cast<int32_t>(std::lround(std::fabs(A(20)))); }
+  suite::Lattice lattice() const { return suite::latticeOfCode(std::lround(std::fabs(A(20)))); }
 };
 
 Group decode(const std::string& symbol) {
@@ -68,14 +68,15 @@ bool before(const Index& a, const Index& b) {
 }
 
 // Reflections that the lattice centring does not extinguish.
-bool allowedByLattice(int32_t lattice, const Index& r) {
+bool allowedByLattice(suite::Lattice lattice, const Index& r) {
+  using enum suite::Lattice;
   switch (lattice) {
-    case 2: return (r.h + r.k + r.l) % 2 == 0;
-    case 3: return ((-r.h + r.k + r.l) % 3 + 3) % 3 == 0;
-    case 4: return (r.h % 2 == 0) == (r.k % 2 == 0) && (r.k % 2 == 0) == (r.l % 2 == 0);
-    case 5: return (r.k + r.l) % 2 == 0;
-    case 6: return (r.h + r.l) % 2 == 0;
-    case 7: return (r.h + r.k) % 2 == 0;
+    case bodyCentred: return (r.h + r.k + r.l) % 2 == 0;
+    case rhombohedralOnHexagonalAxes: return ((-r.h + r.k + r.l) % 3 + 3) % 3 == 0;
+    case faceCentred: return (r.h % 2 == 0) == (r.k % 2 == 0) && (r.k % 2 == 0) == (r.l % 2 == 0);
+    case aCentred: return (r.k + r.l) % 2 == 0;
+    case bCentred: return (r.h + r.l) % 2 == 0;
+    case cCentred: return (r.h + r.k) % 2 == 0;
     default: return true;
   }
 }
@@ -193,7 +194,7 @@ FftGrid gridFor(const Group& g, const Data& d) {
 }
 
 FftSearchStatus runSearch(FftSearchKind kind, FftSearchState& state, const FftGrid& grid,
-                          const Group& g, int32_t MO, const Data& d, OriginShift& D) {
+                          const Group& g, suite::OriginClass MO, const Data& d, OriginShift& D) {
   const FftSearchOutcome outcome =
       (kind == FftSearchKind::plain ? sxosfft : sxosfftcc)(state, grid, decodedGroup(g), MO, d.set());
   D = outcome.result;
@@ -282,39 +283,41 @@ TEST(Setfft, CubicGroupTakesTheEqualAxesRuleOfTheSlab) {
 
 // ---- Recovery of a permitted shift in every class of the dispatch table ----
 
+using C = suite::OriginClass;
+
 struct RecoveryCase {
   std::string symbol;
-  int32_t MO;      // the class the symbol decodes to
+  C MO;            // the class the symbol decodes to
   Shift shift;     // a permitted origin shift applied to the set
   bool map;        // the class searches a map (the shift is then found to grid precision)
   bool atoms;      // reference phases from point atoms instead of random ones
 };
 
 const std::vector<RecoveryCase> kRecoveryCases = {
-    {"P 1", 1, {0.23, 0.61, 0.37}, true, false},
-    {"P 1", 1, {0.81, 0.07, 0.55}, true, true},
-    {"I 1", 1, {0.3, 0.15, 0.8}, true, false},
-    {"P 1 21 1", 2, {0.5, 0.37, 0.5}, true, false},
-    {"P 1 21 1", 2, {0.0, 0.71, 0.5}, true, true},
-    {"C 1 2 1", 3, {0.5, 0.21, 0.5}, true, false},
-    {"P 41", 7, {0.5, 0.5, 0.29}, true, false},
-    {"P 4", 7, {0.0, 0.0, 0.64}, true, true},
-    {"P 61", 8, {0.0, 0.0, 0.41}, true, false},
-    {"I 41", 8, {0.5, 0.5, 0.1}, true, false},
-    {"H 3", 8, {2.0 / 3.0, 1.0 / 3.0, 0.4}, true, false},
-    {"P 31", 11, {1.0 / 3.0, 2.0 / 3.0, 0.15}, true, false},
-    {"P 3", 11, {2.0 / 3.0, 1.0 / 3.0, 0.83}, true, true},
-    {"R 3", 12, {0.27, 0.27, 0.27}, true, false},
-    {"R 3", 12, {0.61, 0.61, 0.61}, true, true},
-    {"I 2 3", 0, {0.5, 0.5, 0.5}, false, false},
-    {"P 3 2 1", 10, {0.0, 0.0, 0.5}, false, false},
-    {"I 2 2 2", 15, {0.5, 0.0, 0.0}, false, false},
-    {"P 43 21 2", 9, {0.5, 0.5, 0.5}, false, false},
-    {"C 2 2 21", 5, {0.5, 0.0, 0.5}, false, false},
-    {"P 21 21 21", 4, {0.5, 0.5, 0.0}, false, true},
-    {"P 21 3", 14, {0.5, 0.5, 0.5}, false, false},
-    {"F 2 2 2", 6, {0.75, 0.75, 0.75}, false, false},
-    {"P 31 1 2", 13, {2.0 / 3.0, 1.0 / 3.0, 0.5}, false, false},
+    {"P 1", C::triclinic, {0.23, 0.61, 0.37}, true, false},
+    {"P 1", C::triclinic, {0.81, 0.07, 0.55}, true, true},
+    {"I 1", C::triclinic, {0.3, 0.15, 0.8}, true, false},
+    {"P 1 21 1", C::monoclinicPrimitive, {0.5, 0.37, 0.5}, true, false},
+    {"P 1 21 1", C::monoclinicPrimitive, {0.0, 0.71, 0.5}, true, true},
+    {"C 1 2 1", C::monoclinicCentred, {0.5, 0.21, 0.5}, true, false},
+    {"P 41", C::tetragonalPrimitive, {0.5, 0.5, 0.29}, true, false},
+    {"P 4", C::tetragonalPrimitive, {0.0, 0.0, 0.64}, true, true},
+    {"P 61", C::polarAlongC, {0.0, 0.0, 0.41}, true, false},
+    {"I 41", C::polarAlongC, {0.5, 0.5, 0.1}, true, false},
+    {"H 3", C::polarAlongC, {2.0 / 3.0, 1.0 / 3.0, 0.4}, true, false},
+    {"P 31", C::trigonalPrimitive, {1.0 / 3.0, 2.0 / 3.0, 0.15}, true, false},
+    {"P 3", C::trigonalPrimitive, {2.0 / 3.0, 1.0 / 3.0, 0.83}, true, true},
+    {"R 3", C::rhombohedral, {0.27, 0.27, 0.27}, true, false},
+    {"R 3", C::rhombohedral, {0.61, 0.61, 0.61}, true, true},
+    {"I 2 3", C::originFixed, {0.5, 0.5, 0.5}, false, false},
+    {"P 3 2 1", C::halfAlongC, {0.0, 0.0, 0.5}, false, false},
+    {"I 2 2 2", C::orthorhombicBodyCentred, {0.5, 0.0, 0.0}, false, false},
+    {"P 43 21 2", C::tetragonalPrimitiveDihedral, {0.5, 0.5, 0.5}, false, false},
+    {"C 2 2 21", C::orthorhombicAOrCCentred, {0.5, 0.0, 0.5}, false, false},
+    {"P 21 21 21", C::orthorhombicPrimitive, {0.5, 0.5, 0.0}, false, true},
+    {"P 21 3", C::halfAlongDiagonal, {0.5, 0.5, 0.5}, false, false},
+    {"F 2 2 2", C::faceCentredQuarterShifts, {0.75, 0.75, 0.75}, false, false},
+    {"P 31 1 2", C::trigonalPrimitiveDihedral, {2.0 / 3.0, 1.0 / 3.0, 0.5}, false, false},
 };
 
 TEST(FftOriginSearch, RecoversAPermittedShiftInEveryClass) {
@@ -404,7 +407,7 @@ TEST(FftOriginSearch, KeptShiftReturnsWhenNoCandidateQualifies) {
     // First call of a run, nothing qualifies: the shift is (0, 0, 0).
     Data opposite = d;
     for (float& p : opposite.PA) p = std::fmod(p + 180.0f, 360.0f);
-    runSearch(kind, state, grid, g, 0, opposite, D);
+    runSearch(kind, state, grid, g, C::originFixed, opposite, D);
     EXPECT_EQ(returnedShift(D), (Shift{0, 0, 0}));
     EXPECT_NEAR(D.meanDifference, 180.0f, 1e-3);
     EXPECT_NEAR(D.margin, 90.0f, 1e-3);  // second = 180, best stays 90
@@ -416,9 +419,9 @@ TEST(FftOriginSearch, KeptShiftReturnsWhenNoCandidateQualifies) {
     runSearch(kind, state, grid, g, g.MO, shifted, D);
     EXPECT_EQ(returnedShift(D), (Shift{0.5, 0.0, 0.5}));
 
-    // With MO = 0 only (0, 0, 0) is scored; it lies at 180, so the kept shift returns, with
+    // With originFixed only (0, 0, 0) is scored; it lies at 180, so the kept shift returns, with
     // the mean difference at that shift.
-    runSearch(kind, state, grid, g, 0, opposite, D);
+    runSearch(kind, state, grid, g, C::originFixed, opposite, D);
     EXPECT_EQ(returnedShift(D), (Shift{0.5, 0.0, 0.5}));
     EXPECT_NEAR(D.meanDifference, meanDifference(opposite, {0.5, 0.0, 0.5}), 0.01);
     EXPECT_EQ(D.mapCorrelation, kind == FftSearchKind::plain ? -1.0f : 0.0f);
@@ -435,9 +438,9 @@ TEST(FftOriginSearch, SingleCandidateAndTiesSetTheMargin) {
   const FftGrid grid = gridFor(g, d);
   FftSearchState state;
   OriginShift D;
-  // MO = 0, every phase 30 degrees off: D.margin = 90 - 30.
+  // originFixed, every phase 30 degrees off: D.margin = 90 - 30.
   for (float& p : d.PA) p = std::fmod(p + 30.0f, 360.0f);
-  D = sxosfft(state, grid, decodedGroup(g), 0, d.set()).result;
+  D = sxosfft(state, grid, decodedGroup(g), C::originFixed, d.set()).result;
   EXPECT_FLOAT_EQ(D.meanDifference, 30.0f);
   EXPECT_FLOAT_EQ(D.margin, 60.0f);
 
@@ -734,7 +737,8 @@ TEST(FftOriginSearch, SplitFormMatchesSerialCallsBitForBit) {
       const Group g = decode(symbol);
       const std::vector<Data> sets = setsOfACycle(g, 21);
       const FftGrid grid = gridFor(g, sets[0]);
-      const int32_t MO = symbol == "P 21 21 21" ? 0 : g.MO;  // class 0: the zero shift alone
+      // originFixed: the zero shift alone.
+      const suite::OriginClass MO = symbol == "P 21 21 21" ? suite::OriginClass::originFixed : g.MO;
 
       FftSearchState serial;
       std::vector<OriginShift> serialD(sets.size());

@@ -86,7 +86,7 @@ inline const std::vector<TestGroup>& testGroups() {
 struct DecodedCrystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
-  int32_t MO = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
 };
 
 inline DecodedCrystal decoded(const TestGroup& g) {

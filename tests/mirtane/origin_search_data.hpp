@@ -25,7 +25,7 @@ namespace mirtane::testdata {
 struct Crystal {
   suite::CrystalArray A{suite::kCrystalWordsPhases};
   int32_t LY = -1;
-  int32_t MO = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
 };
 
 // The operators of a space-group symbol; beta and gamma choose hexagonal or rhombohedral axes.

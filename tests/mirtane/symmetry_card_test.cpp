@@ -171,7 +171,8 @@ TEST(xsym, ReadsBackEveryOperatorOfTheSymbolTable) {
     A(6) = rhombohedral ? 80.0f : 90.0f;
     A(7) = rhombohedral ? 80.0f : 120.0f;
     std::string symbolField = suite::padded(symbol, suite::kSymbolFieldWidth);
-    int32_t LY = -1, MO = 0;
+    int32_t LY = -1;
+    suite::OriginClass MO = suite::kClassNoMatch;
     suite::spagnm(symbolField, LY, 0, A, MO);
     ASSERT_GT(LY, 0) << symbol;
     for (int32_t i = 1; i <= suite::symOpCount(LY); ++i) {

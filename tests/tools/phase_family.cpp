@@ -99,7 +99,8 @@ std::optional<Crystal> makeCrystal(const Cell& cell, const std::string& group) {
   A(7) = static_cast<float>(cell.gamma);
   std::string KR = group;
   KR.resize(suite::kSymbolFieldWidth, ' ');
-  int32_t LY = -1, LV = 0, MO = 0;
+  int32_t LY = -1, LV = 0;
+  suite::OriginClass MO = suite::kClassNoMatch;
   suite::spagnm(KR, LY, LV, A, MO);
   if (LY < 1) return std::nullopt;
   suite::Words<12> EP;
