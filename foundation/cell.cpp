@@ -1,5 +1,6 @@
 #include "foundation/cell.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -71,8 +72,8 @@ bool metric(CrystalArray& A, CellTrig& D, float& Q) {
 struct FrameAngles {
   float ca, sb, cb, sg, cg;
 };
-FrameAngles frameAngles(const CrystalArray& A) {
-  const float ta = kDegToRad * A(5), tb = kDegToRad * A(6), tg = kDegToRad * A(7);
+FrameAngles frameAngles(float alpha, float beta, float gamma) {
+  const float ta = kDegToRad * alpha, tb = kDegToRad * beta, tg = kDegToRad * gamma;
   return {std::cos(ta), std::sin(tb), std::cos(tb), std::sin(tg), std::cos(tg)};
 }
 
@@ -81,7 +82,7 @@ FrameAngles frameAngles(const CrystalArray& A) {
 // divides by no zero. Rounding can leave a flat cell (gamma = alpha + beta, say) whose volume
 // term comes out just above zero but that has no such frame.
 bool frameExists(const CrystalArray& A) {
-  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
+  const auto [ca, sb, cb, sg, cg] = frameAngles(A(5), A(6), A(7));
   const float sbsg = sb * sg;
   if (sbsg == 0.0f) return false;
   const float X = (cb * cg - ca) / sbsg;
@@ -201,22 +202,25 @@ CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, 
   return scan;
 }
 
-void setupf(CellMatrices& F, const CrystalArray& A) {
-  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
+void setupf(UnitCell& u) {
+  const auto [ca, sb, cb, sg, cg] = frameAngles(u.cell[3], u.cell[4], u.cell[5]);
+  const float a = u.cell[0], b = u.cell[1], c = u.cell[2];
   const float X = (cb * cg - ca) / (sb * sg);
-  F(16) = A(2);
-  F(17) = A(3) * cg;
-  F(18) = A(4) * cb;
-  F(19) = A(3) * sg;
-  F(20) = -A(4) * sb * X;
-  F(21) = A(4) * sb * std::sqrt(1.0f - X * X);
-  const float Z = 1.0f / (F(16) * F(19) * F(21));
-  F(1) = 1.0f / F(16);
-  F(2) = -F(1) * F(17) / F(19);
-  F(3) = Z * (F(17) * F(20) - F(18) * F(19));
-  F(4) = 1.0f / F(19);
-  F(5) = -Z * F(16) * F(20);
-  F(6) = 1.0f / F(21);
+  std::array<float, 6>& o = u.toOrthogonal;
+  o[0] = a;
+  o[1] = b * cg;
+  o[2] = c * cb;
+  o[3] = b * sg;
+  o[4] = -c * sb * X;
+  o[5] = c * sb * std::sqrt(1.0f - X * X);
+  const float Z = 1.0f / (o[0] * o[3] * o[5]);
+  std::array<float, 6>& f = u.toFractional;
+  f[0] = 1.0f / o[0];
+  f[1] = -f[0] * o[1] / o[3];
+  f[2] = Z * (o[1] * o[4] - o[2] * o[3]);
+  f[3] = 1.0f / o[3];
+  f[4] = -Z * o[0] * o[4];
+  f[5] = 1.0f / o[5];
 }
 
 }  // namespace suite
