@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "foundation/angle_constants.hpp"
+#include "foundation/cell_metric.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/text_input.hpp"
 
@@ -13,60 +13,8 @@ namespace suite {
 namespace {
 
 constexpr float kRowUnread = -999.0f;  // translation word of a SCALE row not yet read
-constexpr float kEdgeMinimum = 0.1f;
-constexpr float kAngleMinimum = 10.0f;
 
 bool rowRead(const ScaleMatrix& PB, int n) { return PB(4 * n) > -998.0f; }
-
-void upperCase(std::string& record) {
-  for (char& c : record)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-
-// The edges leave the metric finite in 32 bits: each squared edge and twice the product of the
-// three edges (the largest words) stay below the float range. Edges of astronomical size fail
-// like edges below the minimum, before any word is computed, so that no overflow occurs.
-bool metricFits(const CrystalArray& A) {
-  constexpr double kFloatLimit = std::numeric_limits<float>::max();
-  const double a = std::fabs(A(2)), b = std::fabs(A(3)), c = std::fabs(A(4));
-  return a * a < kFloatLimit && b * b < kFloatLimit && c * c < kFloatLimit &&
-         2.0 * a * b * c < kFloatLimit;
-}
-
-// Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
-// angle is checked in turn and the words of the pairs before a failing check keep their new
-// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too large
-// for a finite metric, or the angles leave no volume (the reciprocal metric would divide by
-// zero). Q is 1 / (volume term) on success.
-bool metric(CrystalArray& A, CellTrig& D, float& Q) {
-  if (!metricFits(A)) return false;
-  const float abc = A(2) * A(3) * A(4);
-  for (int i = 0; i < 3; ++i) {
-    const float edge = A(2 + i);
-    const float angle = A(5 + i);
-    if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    const float t = kDegToRad * angle;
-    D(2 + i) = std::cos(t);
-    D(5 + i) = std::sin(t);
-    A(11 + i) = (abc + abc) * D(2 + i) / edge;
-    A(8 + i) = edge * edge;
-  }
-  const float ca = D(2), cb = D(3), cg = D(4);
-  const float volume = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
-  if (!(volume > 0.0f)) return false;
-  Q = 1.0f / volume;
-  const float a = A(2), b = A(3), c = A(4);
-  const float sa = D(5) / a, sb = D(6) / b, sg = D(7) / c;
-  A(14) = Q * (sa * sa);
-  A(15) = Q * (sb * sb);
-  A(16) = Q * (sg * sg);
-  const float W = (Q + Q) / abc;
-  A(17) = W * a * (cb * cg - ca);
-  A(18) = W * b * (ca * cg - cb);
-  A(19) = W * c * (ca * cb - cg);
-  return true;
-}
 
 // The sines and cosines of the cell angles that setupf builds its frame with.
 struct FrameAngles {
@@ -183,13 +131,13 @@ CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, 
       setEnds = rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3);
       if (!setEnds) continue;
     }
-    float Q = 0.0f;
-    if (!metric(A, D, Q)) {
+    if (!cellMetric(MetricFormula::rdcell, A, D)) {
       cellFailed = true;
       break;
     }
     metricEver = true;
-    if (!(rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3))) scaleFromCell(A, D, Q, PB);
+    if (!(rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3)))
+      scaleFromCell(A, D, inverseVolumeTerm(D), PB);
     state = read == TextInput::Read::end ? State::ended : State::seeking;
   }
   // A cell that failed the checks, or one that never gave a metric, cannot be carried on: the

@@ -91,4 +91,7 @@ std::string asRecord(std::string_view line, size_t width = kRecordWidth);
 // Every character below the blank becomes a blank (tabs, carriage returns, other controls).
 void blankControlCharacters(std::string& record);
 
+// Every letter a-z becomes its capital; other bytes stay.
+void upperCase(std::string& record);
+
 }  // namespace suite

@@ -36,12 +36,25 @@ struct UnitCell {
     return {m[0] * x + m[1] * y + m[2] * z, m[3] * y + m[4] * z, m[5] * z};
   }
 
-  // The reciprocal metric summed over (h, k, l) in this order: h², k², l², kl, hl, hk.
-  float sSquared(int32_t h, int32_t k, int32_t l) const {
+  // 1/d² of the reflection (h, k, l).
+  float inverseDSquared(int32_t h, int32_t k, int32_t l) const { return metricSum(1.0f, h, k, l); }
+
+  // mirtane's s² = (sin θ / λ)² = 1 / (4 d²). The quarter is taken of each word before its
+  // product: the sum of the quarter metric that rdcrys forms, bit for bit also for words below
+  // the normal float range (where a quarter of the whole sum could round otherwise).
+  float sinThetaOverLambdaSquared(int32_t h, int32_t k, int32_t l) const {
+    return metricSum(0.25f, h, k, l);
+  }
+
+ private:
+  // The reciprocal metric, each word times `factor` (a power of two, so exactly), summed over
+  // (h, k, l) in this order: h², k², l², kl, hl, hk; the products of indices in 64 bits.
+  float metricSum(float factor, int32_t h, int32_t k, int32_t l) const {
     const int64_t H = h, K = k, L = l;
-    return reciprocal[0] * static_cast<float>(H * H) + reciprocal[1] * static_cast<float>(K * K) +
-           reciprocal[2] * static_cast<float>(L * L) + reciprocal[3] * static_cast<float>(K * L) +
-           reciprocal[4] * static_cast<float>(H * L) + reciprocal[5] * static_cast<float>(H * K);
+    const std::array<float, 6>& r = reciprocal;
+    return factor * r[0] * static_cast<float>(H * H) + factor * r[1] * static_cast<float>(K * K) +
+           factor * r[2] * static_cast<float>(L * L) + factor * r[3] * static_cast<float>(K * L) +
+           factor * r[4] * static_cast<float>(H * L) + factor * r[5] * static_cast<float>(H * K);
   }
 };
 

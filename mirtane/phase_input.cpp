@@ -240,7 +240,7 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell
   for (set.NCUR = 0;;) {
     if (set.NCUR + 1 > LD) return PhaseFileRead::tooManyReflections;
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (cell.sSquared(h, k, l) > S2LIM) continue;
+    if (cell.sinThetaOverLambdaSquared(h, k, l) > S2LIM) continue;
     set.h.push_back(h), set.k.push_back(k), set.l.push_back(l);
     set.amplitude.push_back(f), set.figureOfMerit.push_back(fom), set.phase.push_back(phase);
     ++set.NCUR;
@@ -300,7 +300,7 @@ void rdfcf(Run& run) {
   for (int32_t NREF = 0;;) {
     if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (cell.sSquared(h, k, l) > run.settings.largestS2) continue;
+    if (cell.sinThetaOverLambdaSquared(h, k, l) > run.settings.largestS2) continue;
     const float sigmaF2 = std::max(0.01f, sigma);
     const float F = std::sqrt(std::max(0.0f, f2));
     r.h.push_back(h), r.k.push_back(k), r.l.push_back(l);
