@@ -1,4 +1,4 @@
-// Cell pre-scan of a PDB file (CRYST1 and SCALE1-3), metric, and the cell matrices.
+// Cell pre-scan of a PDB file (CRYST1 and SCALE1-3) and setupf, the cell matrices.
 #pragma once
 
 #include <string>
