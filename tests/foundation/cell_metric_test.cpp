@@ -51,7 +51,8 @@ TEST(CellMetric, BothFormulasGiveTheMetricsOfTheCell) {
       const Matrix G = directMetric(p);
       const Matrix R = inverse(G);
       const double direct[6] = {G[0][0], G[1][1], G[2][2], 2 * G[1][2], 2 * G[0][2], 2 * G[0][1]};
-      const double reciprocal[6] = {R[0][0], R[1][1], R[2][2], 2 * R[1][2], 2 * R[0][2], 2 * R[0][1]};
+      const double reciprocal[6] = {R[0][0],     R[1][1],     R[2][2],
+                                    2 * R[1][2], 2 * R[0][2], 2 * R[0][1]};
       const double largestReciprocal = std::max({R[0][0], R[1][1], R[2][2]});
       for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(A(8 + i), direct[i], 2e-5 * G[2][2]) << i;

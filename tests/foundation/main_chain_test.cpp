@@ -46,8 +46,8 @@ void setMetric(CrystalArray& A, double a, double b, double c, double al, double 
 
 Vec toOrtho(const UnitCell& cell, float x, float y, float z) {
   const auto& m = cell.toOrthogonal;
-  return {double(m[0]) * x + double(m[1]) * y + double(m[2]) * z, double(m[3]) * y + double(m[4]) * z,
-          double(m[5]) * z};
+  return {double(m[0]) * x + double(m[1]) * y + double(m[2]) * z,
+          double(m[3]) * y + double(m[4]) * z, double(m[5]) * z};
 }
 
 void setFractional(AtomTable& t, int32_t k, const UnitCell& cell, Vec p) {

@@ -648,7 +648,8 @@ TEST(SideChainFailures, BlocksOutsideTheTable) {
   SideChainState state;
   for (int32_t start : {0, -4, 17, 40}) {
     SCOPED_TRACE(start);
-    const ExtendResult r = extend(block.atoms, block.CV, block.unitCell, start, residue::SER, 0, state);
+    const ExtendResult r =
+        extend(block.atoms, block.CV, block.unitCell, start, residue::SER, 0, state);
     EXPECT_EQ(r.status, ExtendStatus::blockOutsideTable);
   }
   Column<float> shortCV(3);  // the CA's CV lies past the array

@@ -22,7 +22,8 @@ CrystalArray monoclinic(float a, float b, float c, float betaDegrees) {
   return A;
 }
 
-// 1/d² and s² = (sin θ / λ)² against 1/d² from the monoclinic spacing formula, and the matrices against the cell:
+// 1/d² and s² = (sin θ / λ)² against 1/d² from the monoclinic spacing formula, and the
+// matrices against the cell:
 // the orthogonal frame has a along X, and the two matrices are inverses.
 TEST(UnitCellType, SpacingsAndMatricesAgreeWithTheCellGeometry) {
   const float a = 30.0f, b = 40.0f, c = 50.0f, betaDeg = 110.0f;

@@ -497,8 +497,8 @@ protected:
   // setpak of an atom given in Angstroms, with the search as the one value RAD; returns the
   // label found (the atom's own when none).
   float set(float X, float Y, float Z, float label, float RAD) {
-    const PackResult r =
-        setpakRad(RAD, X / edge_, Y / edge_, Z / edge_, label, x.grid, decodedGroup(x), decodedCell(x));
+    const PackResult r = setpakRad(RAD, X / edge_, Y / edge_, Z / edge_, label, x.grid,
+                                   decodedGroup(x), decodedCell(x));
     found = r.placed;
     distance_ = r.distance;
     G = r.label;
@@ -506,8 +506,8 @@ protected:
   }
   // savpak likewise; it gives a label and no distance.
   float sav(float X, float Y, float Z, float label, float RAD) {
-    const std::optional<float> r =
-        savpak(X / edge_, Y / edge_, Z / edge_, label, x.grid, decodedGroup(x), decodedCell(x), RAD);
+    const std::optional<float> r = savpak(X / edge_, Y / edge_, Z / edge_, label, x.grid,
+                                          decodedGroup(x), decodedCell(x), RAD);
     found = r.has_value();
     G = r.value_or(label);
     return G;
@@ -721,14 +721,16 @@ TEST_F(GridSearch, NoImageInTheSlabFindsAndLabelsNothing) {
   plan("P 1 21 1");
   x.A(33) = x.A(34) = x.A(35) = 99.5f;  // the zero vector right behind the identity
   const suite::SpaceGroup identityAlone = suite::spaceGroupOf(x.A, 21, 33);
-  const PackResult upper = setpakRad(3.5f, 0.3f, 0.3f, 0.8f, 2.0f, x.grid, identityAlone, decodedCell(x));
+  const PackResult upper =
+      setpakRad(3.5f, 0.3f, 0.3f, 0.8f, 2.0f, x.grid, identityAlone, decodedCell(x));
   EXPECT_FALSE(upper.placed);
   EXPECT_FALSE(upper.found);
   EXPECT_EQ(upper.label, 2.0f);
   EXPECT_EQ(upper.distance, -1.0f);
   EXPECT_FALSE(savpak(0.3f, 0.3f, 0.8f, 2.0f, x.grid, identityAlone, decodedCell(x), 3.5f));
   EXPECT_EQ(labelled(), 0);
-  EXPECT_TRUE(setpakRad(3.5f, 0.3f, 0.3f, 0.3f, 2.0f, x.grid, identityAlone, decodedCell(x)).placed);
+  EXPECT_TRUE(
+      setpakRad(3.5f, 0.3f, 0.3f, 0.3f, 2.0f, x.grid, identityAlone, decodedCell(x)).placed);
   EXPECT_GT(labelled(), 0);
 }
 
@@ -775,6 +777,54 @@ TEST_F(GridSearch, ARadiusBeyondTheCellSearchesOnePeriodAtTheNearestPositions) {
     std::sort(canonical.begin(), canonical.end());
     const auto points = std::unique(canonical.begin(), canonical.end()) - canonical.begin();
     EXPECT_EQ(labelled(), c.RAD > 0.0f ? points : 1);
+  }
+}
+
+TEST_F(GridSearch, NamedModesLabelAndSearchAsTheyAreNamed) {
+  // Grid points at whole Angstroms; one point, (10, 10, 10), carries label 1 before each case.
+  // A reach up to 4 is a squared radius in A^2, above 4 a radius in A; a search without
+  // labelling up to 4 looks at the nearest grid point only.
+  struct Case {
+    const char* what;
+    PackMode mode;
+    float reach;
+    std::array<float, 3> at;
+    bool found;
+    float distance;   // to (10, 10, 10) when found
+    int newLabels;    // grid points labelled by the call
+  };
+  const Case cases[] = {
+      {"search, nearest point labelled", PackMode::searchOnly, 3.5f, {10.3f, 10, 10}, true, 0.3f, 0},
+      {"search, nearest point empty", PackMode::searchOnly, 3.5f, {11.2f, 10, 10}, false, -1, 0},
+      {"search within 6 A", PackMode::searchOnly, 6.0f, {14, 10, 10}, true, 4.0f, 0},
+      {"search, label 6 A away, beyond 5 A", PackMode::searchOnly, 5.0f, {16, 10, 10}, false, -1, 0},
+      // Lattice points within sqrt(3.5) A of a grid point: 1 + 6 + 12 + 8.
+      {"sphere far from the label", PackMode::labelSphere, 3.5f, {20, 20, 20}, false, -1, 27},
+      {"sphere meeting the label", PackMode::labelSphere, 3.5f, {11, 10, 10}, true, 1.0f, 26},
+      {"nearest point", PackMode::labelNearestPoint, 0.0f, {25.2f, 5, 5}, false, -1, 1},
+      {"nearest point already labelled", PackMode::labelNearestPoint, 0.0f, {10.2f, 10, 10},
+       true, 0.2f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal fresh;
+    x = std::move(fresh);
+    plan("P 1");
+    setpak(PackMode::labelNearestPoint, 0.0f, 10 / kEdge, 10 / kEdge, 10 / kEdge, 1.0f, x.grid,
+           decodedGroup(x), decodedCell(x));
+    ASSERT_EQ(labelled(), 1);
+    ASSERT_EQ(labelAt(10, 10, 10), 1.0f);
+    const PackResult r = setpak(c.mode, c.reach, c.at[0] / kEdge, c.at[1] / kEdge, c.at[2] / kEdge,
+                                2.0f, x.grid, decodedGroup(x), decodedCell(x));
+    EXPECT_TRUE(r.placed);
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.label, c.found ? 1.0f : 2.0f);
+    if (c.found) {
+      EXPECT_NEAR(r.distance, c.distance, kDistanceTolerance);
+    } else {
+      EXPECT_EQ(r.distance, -1.0f);
+    }
+    EXPECT_EQ(labelled(), 1 + c.newLabels);
   }
 }
 
