@@ -180,9 +180,4 @@ void blankControlCharacters(std::string& record) {
   for (char& c : record) c = static_cast<unsigned char>(c) < ' ' ? ' ' : c;
 }
 
-void upperCase(std::string& record) {
-  for (char& c : record)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 }  // namespace suite

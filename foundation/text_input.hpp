@@ -92,6 +92,9 @@ std::string asRecord(std::string_view line, size_t width = kRecordWidth);
 void blankControlCharacters(std::string& record);
 
 // Every letter a-z becomes its capital; other bytes stay.
-void upperCase(std::string& record);
+inline void upperCase(std::string& record) {
+  for (char& c : record)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
 
 }  // namespace suite

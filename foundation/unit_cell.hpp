@@ -15,6 +15,19 @@ struct Coordinates {
   float x, y, z;
 };
 
+// Six metric words summed over a reflection index (h, k, l) in this order: h², k², l², kl, hl,
+// hk, the products of indices in 64 bits. Formed once, used for many indices.
+struct IndexMetric {
+  std::array<float, 6> words;
+  float operator()(int32_t h, int32_t k, int32_t l) const {
+    const int64_t H = h, K = k, L = l;
+    const std::array<float, 6>& w = words;
+    return w[0] * static_cast<float>(H * H) + w[1] * static_cast<float>(K * K) +
+           w[2] * static_cast<float>(L * L) + w[3] * static_cast<float>(K * L) +
+           w[4] * static_cast<float>(H * L) + w[5] * static_cast<float>(H * K);
+  }
+};
+
 struct UnitCell {
   std::array<float, 6> cell{};          // a, b, c in Å, alpha, beta, gamma in degrees: A(2..7)
   std::array<float, 6> direct{};        // direct metric A(8..13)
@@ -36,25 +49,17 @@ struct UnitCell {
     return {m[0] * x + m[1] * y + m[2] * z, m[3] * y + m[4] * z, m[5] * z};
   }
 
-  // 1/d² of the reflection (h, k, l).
-  float inverseDSquared(int32_t h, int32_t k, int32_t l) const { return metricSum(1.0f, h, k, l); }
+  // 1/d² of a reflection index.
+  IndexMetric inverseDSquared() const { return {reciprocal}; }
 
-  // mirtane's s² = (sin θ / λ)² = 1 / (4 d²). The quarter is taken of each word before its
-  // product: the sum of the quarter metric that rdcrys forms, bit for bit also for words below
-  // the normal float range (where a quarter of the whole sum could round otherwise).
-  float sinThetaOverLambdaSquared(int32_t h, int32_t k, int32_t l) const {
-    return metricSum(0.25f, h, k, l);
-  }
-
- private:
-  // The reciprocal metric, each word times `factor` (a power of two, so exactly), summed over
-  // (h, k, l) in this order: h², k², l², kl, hl, hk; the products of indices in 64 bits.
-  float metricSum(float factor, int32_t h, int32_t k, int32_t l) const {
-    const int64_t H = h, K = k, L = l;
-    const std::array<float, 6>& r = reciprocal;
-    return factor * r[0] * static_cast<float>(H * H) + factor * r[1] * static_cast<float>(K * K) +
-           factor * r[2] * static_cast<float>(L * L) + factor * r[3] * static_cast<float>(K * L) +
-           factor * r[4] * static_cast<float>(H * L) + factor * r[5] * static_cast<float>(H * K);
+  // mirtane's s² = (sin θ / λ)² = 1 / (4 d²) of a reflection index. The quarter is taken of each
+  // word before the products: of rdcrys's words (four times the quarter words it forms) that
+  // gives back its quarter words exactly, and so its sums bit for bit, also for words below the
+  // normal float range, where a quarter of the whole sum could round otherwise.
+  IndexMetric sinThetaOverLambdaSquared() const {
+    IndexMetric quarter{reciprocal};
+    for (float& w : quarter.words) w = 0.25f * w;
+    return quarter;
   }
 };
 

@@ -537,17 +537,6 @@ PackResult setpakRad(float RAD, float X, float Y, float Z, float label, ContactG
   return result;
 }
 
-PackResult setpak(PackMode mode, float reach, float X, float Y, float Z, float label,
-                  ContactGrid& grid, const suite::SpaceGroup& group, const suite::UnitCell& cell) {
-  float RAD = 0.0f;
-  switch (mode) {
-    case PackMode::labelSphere: RAD = reach; break;
-    case PackMode::labelNearestPoint: RAD = 0.0f; break;
-    case PackMode::searchOnly: RAD = -reach; break;
-  }
-  return setpakRad(RAD, X, Y, Z, label, grid, group, cell);
-}
-
 std::optional<float> savpak(float X, float Y, float Z, float label, ContactGrid& grid,
                             const suite::SpaceGroup& group, const suite::UnitCell& cell,
                             float RAD) {

@@ -111,19 +111,31 @@ enum class PackMode {
   searchOnly,         // find the nearest labelled point within reach, label nothing
 };
 
+// setpak with the search given as the one value RAD that each mode stands for (packRad). The
+// rules by which RAD decides the scan are commented where they do, in this routine.
+PackResult setpakRad(float RAD, float X, float Y, float Z, float label, ContactGrid& grid,
+                     const suite::SpaceGroup& group, const suite::UnitCell& cell);
+
+// The value RAD of a mode: labelSphere reach, labelNearestPoint 0, searchOnly -reach.
+inline float packRad(PackMode mode, float reach) {
+  switch (mode) {
+    case PackMode::labelSphere: return reach;
+    case PackMode::labelNearestPoint: return 0.0f;
+    case PackMode::searchOnly: return -reach;
+  }
+  return 0.0f;
+}
+
 // setpak: reduces the atom (X, Y, Z) into the cell, moves it by the first SymOp x centring
 // image into the slab, and scans the grid around the image for the nearest labelled point,
 // labelling empty points on the way with `label` as the mode says. A box whose half-width along
 // x (y) passes N1 (N2) is cut to one period of columns (rows), each at its position nearest the
 // image. A radius whose square overflows traps in lattrin.
-PackResult setpak(PackMode mode, float reach, float X, float Y, float Z, float label,
-                  ContactGrid& grid, const suite::SpaceGroup& group, const suite::UnitCell& cell);
-
-// setpak with the search given as the one value RAD that each mode stands for: labelSphere
-// RAD = reach, labelNearestPoint RAD = 0, searchOnly RAD = -reach. The rules by which RAD
-// decides the scan are commented where they do, in this routine.
-PackResult setpakRad(float RAD, float X, float Y, float Z, float label, ContactGrid& grid,
-                     const suite::SpaceGroup& group, const suite::UnitCell& cell);
+inline PackResult setpak(PackMode mode, float reach, float X, float Y, float Z, float label,
+                         ContactGrid& grid, const suite::SpaceGroup& group,
+                         const suite::UnitCell& cell) {
+  return setpakRad(packRad(mode, reach), X, Y, Z, label, grid, group, cell);
+}
 
 // savpak: as setpak with the value RAD, but with a box of half-widths NINT(1.1 RAD |a*| / dx) + 1,
 // points taken when d^2 <= RAD (or d^2 < 1.1 A^2 when `label` is 0), the last labelled point met

@@ -96,10 +96,11 @@ void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::Uni
   for (const auto* v : {&ref.amplitude, &ref.sqrtEpsilon, &ref.stolSquared, &ref.normalisedE})
     n = std::min(n, v->size());
   for (const auto* v : {&ref.h, &ref.k, &ref.l}) n = std::min(n, v->size());
+  const suite::IndexMetric s2 = cell.sinThetaOverLambdaSquared();
   float smax = 0.0f;
   for (size_t r = 0; r < n; ++r) {
     ref.sqrtEpsilon[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.h[r], ref.k[r], ref.l[r])));
-    ref.stolSquared[r] = cell.sinThetaOverLambdaSquared(ref.h[r], ref.k[r], ref.l[r]);
+    ref.stolSquared[r] = s2(ref.h[r], ref.k[r], ref.l[r]);
     if (ref.stolSquared[r] > smax) smax = ref.stolSquared[r];
   }
   const float T = 20.0f / std::max(smax, 0.0001f);

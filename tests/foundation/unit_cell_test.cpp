@@ -39,8 +39,8 @@ TEST(UnitCellType, SpacingsAndMatricesAgreeWithTheCellGeometry) {
         (i.h * i.h / (a * a) + i.l * i.l / (c * c) - 2.0 * i.h * i.l * std::cos(beta) / (a * c)) /
             (std::sin(beta) * std::sin(beta)) +
         i.k * i.k / (b * b);
-    EXPECT_NEAR(u.inverseDSquared(i.h, i.k, i.l), inverseD2, 4e-5 * inverseD2);
-    EXPECT_NEAR(u.sinThetaOverLambdaSquared(i.h, i.k, i.l), inverseD2 / 4.0, 1e-5 * inverseD2);
+    EXPECT_NEAR(u.inverseDSquared()(i.h, i.k, i.l), inverseD2, 4e-5 * inverseD2);
+    EXPECT_NEAR(u.sinThetaOverLambdaSquared()(i.h, i.k, i.l), inverseD2 / 4.0, 1e-5 * inverseD2);
   }
   EXPECT_FLOAT_EQ(u.toOrthogonal[0], a);  // a along X
   // toOrthogonal is upper triangular by rows (F16 F17 F18 / F19 F20 / F21), toFractional too.
@@ -60,8 +60,8 @@ TEST(UnitCellType, SpacingsAndMatricesAgreeWithTheCellGeometry) {
 TEST(UnitCellType, LargeIndicesAreSquaredWithoutOverflow) {
   UnitCell u;
   u.reciprocal = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  EXPECT_EQ(u.inverseDSquared(65536, 0, 0), 4294967296.0f);
-  EXPECT_EQ(u.sinThetaOverLambdaSquared(65536, 0, 0), 1073741824.0f);
+  EXPECT_EQ(u.inverseDSquared()(65536, 0, 0), 4294967296.0f);
+  EXPECT_EQ(u.sinThetaOverLambdaSquared()(65536, 0, 0), 1073741824.0f);
 }
 
 }  // namespace

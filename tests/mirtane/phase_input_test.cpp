@@ -148,7 +148,7 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
                                  "   0   4   0   600.00  0.5000    60.0\n");
   SetList s;
   const suite::UnitCell cell = suite::unitCellOf(A);
-  const float S2LIM = cell.sinThetaOverLambdaSquared(20, 0, 0);
+  const float S2LIM = cell.sinThetaOverLambdaSquared()(20, 0, 0);
   ASSERT_EQ(readPhaseFile(name, cell, S2LIM, s), PhaseFileRead::read);
   // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
   // two lines is read; the unreadable record ends the set.
