@@ -76,9 +76,9 @@ bool rdcrysMetric(CrystalArray& A, CellTrig& D) {
   const float bStar = a * c * D(6) / V;
   const float cStar = a * b * D(7) / V;
   const float Q = 0.5f * abc / (V * V);
-  const float quarter[6] = {aStar * aStar / 4.0f,       bStar * bStar / 4.0f,
-                            cStar * cStar / 4.0f,       Q * a * (cb * cg - ca),
-                            Q * b * (ca * cg - cb),     Q * c * (ca * cb - cg)};
+  const float quarter[6] = {aStar * aStar / 4.0f,   bStar * bStar / 4.0f,
+                            cStar * cStar / 4.0f,   Q * a * (cb * cg - ca),
+                            Q * b * (ca * cg - cb), Q * c * (ca * cb - cg)};
   for (int i = 0; i < 6; ++i) A(14 + i) = 4.0f * quarter[i];
   for (int32_t i = 8; i <= 19; ++i)
     if (!std::isfinite(A(i))) return false;
