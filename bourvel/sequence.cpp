@@ -160,7 +160,7 @@ SequenceReadEnd rdseq(const std::string& fileName, SequenceNames& KVQ, suite::Pr
 }
 
 ThreadResult thrseq(const SequenceNames& KVQ, suite::AtomTable& t, suite::Column<float>& CV,
-                    const suite::CellMatrices& F, suite::Printer& out) {
+                    const suite::UnitCell& cell, suite::Printer& out) {
   const int32_t limit = std::min({suite::kMaxAtoms, t.capacity(), CV.size()});
   if (t.NV < 0 || t.NA < t.NV || t.NA > limit) return {ThreadEnd::noRoom, 0};
   const int32_t NSEQ = static_cast<int32_t>(KVQ.size());
@@ -185,7 +185,7 @@ ThreadResult thrseq(const SequenceNames& KVQ, suite::AtomTable& t, suite::Column
       warnNoSideChain(t, source, out);
       continue;
     }
-    const suite::ExtendResult added = suite::extend(t, CV, F, copy, type, 0, state);
+    const suite::ExtendResult added = suite::extend(t, CV, cell, copy, type, 0, state);
     if (!added.ok()) return {ThreadEnd::noRoom, 0};  // not reached: room was checked above
     labelFromCaWhenNoO(t, copy, added.NADD);
     c += added.NADD;

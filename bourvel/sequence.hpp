@@ -10,6 +10,7 @@
 #include "foundation/atom_table.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/printer.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
 namespace bourvel {
@@ -59,6 +60,6 @@ struct ThreadResult {
 // blocks beyond the sequence are dropped. Prints a warning for each residue whose block cannot
 // carry a side chain, one for sequence residues beyond the last block, and the count line.
 ThreadResult thrseq(const SequenceNames& KVQ, suite::AtomTable& t, suite::Column<float>& CV,
-                    const suite::CellMatrices& F, suite::Printer& out);
+                    const suite::UnitCell& cell, suite::Printer& out);
 
 }  // namespace bourvel

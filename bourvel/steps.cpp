@@ -41,7 +41,6 @@ void decodeSpaceGroup(Run& run) {
   m.LY = -1;
   suite::spagnm(m.symbolText, m.LY, 0, m.A, m.MO);
   if (m.LY < 1 || !m.cellUsable) suite::badPdbFile();
-  suite::setupf(m.F, m.A);
   m.cell = suite::unitCellOf(m.A);
 }
 
@@ -62,7 +61,7 @@ void readSequence(Run& run) {
 }
 
 void threadSequence(Run& run) {
-  const ThreadResult r = thrseq(run.KVQ, run.model.atoms, run.model.CV, run.model.F, run.out);
+  const ThreadResult r = thrseq(run.KVQ, run.model.atoms, run.model.CV, run.model.cell, run.out);
   if (r.end == ThreadEnd::noRoom) suite::fatalEnd(kThreadTooLarge);
 }
 

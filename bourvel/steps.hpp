@@ -11,7 +11,8 @@ void readCommandLine(Run& run, int argc, char** argv);
 // rdcell: cell, metric, CRYST1 line and space-group text from the PDB file.
 void scanCell(Run& run);
 // spagnm as a check of the space group; a symbol the table lacks, or a cell that cannot carry a
-// metric, ends the run as a bad PDB file. Then setupf.
+// metric, ends the run as a bad PDB file. Then the
+// UnitCell, with the matrices of setupf.
 void decodeSpaceGroup(Run& run);
 // pdbinp: the model's atoms in cell fractions; a file that cannot be loaded ends the run.
 void loadAtoms(Run& run);

@@ -1,10 +1,11 @@
 #include "foundation/cell.hpp"
 
+#include <array>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "foundation/angle_constants.hpp"
+#include "foundation/cell_metric.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/text_input.hpp"
 
@@ -12,67 +13,15 @@ namespace suite {
 namespace {
 
 constexpr float kRowUnread = -999.0f;  // translation word of a SCALE row not yet read
-constexpr float kEdgeMinimum = 0.1f;
-constexpr float kAngleMinimum = 10.0f;
 
 bool rowRead(const ScaleMatrix& PB, int n) { return PB(4 * n) > -998.0f; }
-
-void upperCase(std::string& record) {
-  for (char& c : record)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-
-// The edges leave the metric finite in 32 bits: each squared edge and twice the product of the
-// three edges (the largest words) stay below the float range. Edges of astronomical size fail
-// like edges below the minimum, before any word is computed, so that no overflow occurs.
-bool metricFits(const CrystalArray& A) {
-  constexpr double kFloatLimit = std::numeric_limits<float>::max();
-  const double a = std::fabs(A(2)), b = std::fabs(A(3)), c = std::fabs(A(4));
-  return a * a < kFloatLimit && b * b < kFloatLimit && c * c < kFloatLimit &&
-         2.0 * a * b * c < kFloatLimit;
-}
-
-// Direct and reciprocal metric, cosines and sines, for the cell in A(2..7). Each edge with its
-// angle is checked in turn and the words of the pairs before a failing check keep their new
-// values. False when an edge is below 0.1 Å, an angle below 10 degrees, the edges are too large
-// for a finite metric, or the angles leave no volume (the reciprocal metric would divide by
-// zero). Q is 1 / (volume term) on success.
-bool metric(CrystalArray& A, CellTrig& D, float& Q) {
-  if (!metricFits(A)) return false;
-  const float abc = A(2) * A(3) * A(4);
-  for (int i = 0; i < 3; ++i) {
-    const float edge = A(2 + i);
-    const float angle = A(5 + i);
-    if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    const float t = kDegToRad * angle;
-    D(2 + i) = std::cos(t);
-    D(5 + i) = std::sin(t);
-    A(11 + i) = (abc + abc) * D(2 + i) / edge;
-    A(8 + i) = edge * edge;
-  }
-  const float ca = D(2), cb = D(3), cg = D(4);
-  const float volume = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
-  if (!(volume > 0.0f)) return false;
-  Q = 1.0f / volume;
-  const float a = A(2), b = A(3), c = A(4);
-  const float sa = D(5) / a, sb = D(6) / b, sg = D(7) / c;
-  A(14) = Q * (sa * sa);
-  A(15) = Q * (sb * sb);
-  A(16) = Q * (sg * sg);
-  const float W = (Q + Q) / abc;
-  A(17) = W * a * (cb * cg - ca);
-  A(18) = W * b * (ca * cg - cb);
-  A(19) = W * c * (ca * cb - cg);
-  return true;
-}
 
 // The sines and cosines of the cell angles that setupf builds its frame with.
 struct FrameAngles {
   float ca, sb, cb, sg, cg;
 };
-FrameAngles frameAngles(const CrystalArray& A) {
-  const float ta = kDegToRad * A(5), tb = kDegToRad * A(6), tg = kDegToRad * A(7);
+FrameAngles frameAngles(float alpha, float beta, float gamma) {
+  const float ta = kDegToRad * alpha, tb = kDegToRad * beta, tg = kDegToRad * gamma;
   return {std::cos(ta), std::sin(tb), std::cos(tb), std::sin(tg), std::cos(tg)};
 }
 
@@ -81,7 +30,7 @@ FrameAngles frameAngles(const CrystalArray& A) {
 // divides by no zero. Rounding can leave a flat cell (gamma = alpha + beta, say) whose volume
 // term comes out just above zero but that has no such frame.
 bool frameExists(const CrystalArray& A) {
-  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
+  const auto [ca, sb, cb, sg, cg] = frameAngles(A(5), A(6), A(7));
   const float sbsg = sb * sg;
   if (sbsg == 0.0f) return false;
   const float X = (cb * cg - ca) / sbsg;
@@ -182,13 +131,13 @@ CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, 
       setEnds = rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3);
       if (!setEnds) continue;
     }
-    float Q = 0.0f;
-    if (!metric(A, D, Q)) {
+    if (!cellMetric(MetricFormula::rdcell, A, D)) {
       cellFailed = true;
       break;
     }
     metricEver = true;
-    if (!(rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3))) scaleFromCell(A, D, Q, PB);
+    if (!(rowRead(PB, 1) && rowRead(PB, 2) && rowRead(PB, 3)))
+      scaleFromCell(A, D, inverseVolumeTerm(D), PB);
     state = read == TextInput::Read::end ? State::ended : State::seeking;
   }
   // A cell that failed the checks, or one that never gave a metric, cannot be carried on: the
@@ -201,22 +150,25 @@ CellScan rdcell(TextInput& file, CrystalArray& A, CellTrig& D, ScaleMatrix& PB, 
   return scan;
 }
 
-void setupf(CellMatrices& F, const CrystalArray& A) {
-  const auto [ca, sb, cb, sg, cg] = frameAngles(A);
+void setupf(UnitCell& u) {
+  const auto [ca, sb, cb, sg, cg] = frameAngles(u.cell[3], u.cell[4], u.cell[5]);
+  const float a = u.cell[0], b = u.cell[1], c = u.cell[2];
   const float X = (cb * cg - ca) / (sb * sg);
-  F(16) = A(2);
-  F(17) = A(3) * cg;
-  F(18) = A(4) * cb;
-  F(19) = A(3) * sg;
-  F(20) = -A(4) * sb * X;
-  F(21) = A(4) * sb * std::sqrt(1.0f - X * X);
-  const float Z = 1.0f / (F(16) * F(19) * F(21));
-  F(1) = 1.0f / F(16);
-  F(2) = -F(1) * F(17) / F(19);
-  F(3) = Z * (F(17) * F(20) - F(18) * F(19));
-  F(4) = 1.0f / F(19);
-  F(5) = -Z * F(16) * F(20);
-  F(6) = 1.0f / F(21);
+  std::array<float, 6>& o = u.toOrthogonal;
+  o[0] = a;
+  o[1] = b * cg;
+  o[2] = c * cb;
+  o[3] = b * sg;
+  o[4] = -c * sb * X;
+  o[5] = c * sb * std::sqrt(1.0f - X * X);
+  const float Z = 1.0f / (o[0] * o[3] * o[5]);
+  std::array<float, 6>& f = u.toFractional;
+  f[0] = 1.0f / o[0];
+  f[1] = -f[0] * o[1] / o[3];
+  f[2] = Z * (o[1] * o[4] - o[2] * o[3]);
+  f[3] = 1.0f / o[3];
+  f[4] = -Z * o[0] * o[4];
+  f[5] = 1.0f / o[5];
 }
 
 }  // namespace suite

@@ -1,4 +1,4 @@
-// Cell pre-scan of a PDB file (CRYST1 and SCALE1-3), metric, and the cell matrices.
+// Cell pre-scan of a PDB file (CRYST1 and SCALE1-3) and setupf, the cell matrices.
 #pragma once
 
 #include <string>
@@ -6,6 +6,7 @@
 #include "foundation/crystal.hpp"
 #include "foundation/printer.hpp"
 #include "foundation/record_io.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/text_input.hpp"
 #include "foundation/words.hpp"
 
@@ -44,8 +45,8 @@ bool readScaleRow(const std::string& record, int n, ScaleMatrix& PB);
 // routines' arithmetic.
 void scaleFromCell(const CrystalArray& A, const CellTrig& D, float Q, ScaleMatrix& PB);
 
-// setupf: the fractional-to-orthogonal matrix F(16..21) (a along X, b in the XY plane) and its
-// inverse F(1..6), from the cell A(2..7).
-void setupf(CellMatrices& F, const CrystalArray& A);
+// setupf: the fractional-to-orthogonal matrix (a along X, b in the XY plane) and its inverse,
+// from the cell's edges and angles.
+void setupf(UnitCell& cell);
 
 }  // namespace suite

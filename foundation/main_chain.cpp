@@ -17,18 +17,11 @@ constexpr float kWindowShare = 3.0f;              // a window's sums are always 
 constexpr int32_t kWindowBefore = 5, kWindowAfter = 8;   // entries k-5 .. k+8
 constexpr int32_t kResidueBefore = 1, kResidueAfter = 3;  // entries k-1 .. k+3 of a CA
 
-struct Vec3 {
-  float x, y, z;
-};
-
-// A fractional difference turned into orthogonal Å with F(16..21).
-Vec3 orthogonal(const CellMatrices& F, float du, float dv, float dw) {
-  return {F(16) * du + F(17) * dv + F(18) * dw, F(19) * dv + F(20) * dw, F(21) * dw};
-}
+using Vec3 = Coordinates;
 
 // Orthogonal difference of entries `to` minus `from`.
-Vec3 orthogonalDifference(const AtomTable& t, const CellMatrices& F, int32_t to, int32_t from) {
-  return orthogonal(F, t.XA(to) - t.XA(from), t.YA(to) - t.YA(from), t.ZA(to) - t.ZA(from));
+Vec3 orthogonalDifference(const AtomTable& t, const UnitCell& cell, int32_t to, int32_t from) {
+  return cell.orthogonal(t.XA(to) - t.XA(from), t.YA(to) - t.YA(from), t.ZA(to) - t.ZA(from));
 }
 
 // Number of staging blocks the model of entries NV+1 .. NA needs (at least the one block that
@@ -59,22 +52,23 @@ void copyMainChainFields(AtomTable& t, int32_t from, int32_t to) {
 // Slot 3 of the block after `b`: N turned 121 degrees about the axis from C to CA, placed on
 // CA; the CB takes the identity of entry k, the atom that completed the glycine. A glycine
 // whose C and CA coincide has no axis and gets no CB, as one that lacks either atom.
-void buildGlycineCB(AtomTable& t, const CellMatrices& F, int32_t b, int32_t k) {
+void buildGlycineCB(AtomTable& t, const UnitCell& cell, int32_t b, int32_t k) {
   const int32_t n = b + kSlotN, ca = b + kSlotCA, cb = b + kSlotCB, c = b + kSlotC;
-  Vec3 u = orthogonalDifference(t, F, ca, c);
+  Vec3 u = orthogonalDifference(t, cell, ca, c);
   const float length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
   if (!(length > 0.0f)) return;
   u = {u.x / length, u.y / length, u.z / length};
-  const Vec3 v = orthogonalDifference(t, F, n, ca);
+  const Vec3 v = orthogonalDifference(t, cell, n, ca);
   const float angle = kGlycineCBRotation * kDegToRadExact;
   const float co = std::cos(angle), s = std::sin(angle), q = 1.0f - co;
   const Vec3 w{
       (q * u.x * u.x + co) * v.x + (q * u.x * u.y - s * u.z) * v.y + (q * u.x * u.z + s * u.y) * v.z,
       (q * u.x * u.y + s * u.z) * v.x + (q * u.y * u.y + co) * v.y + (q * u.y * u.z - s * u.x) * v.z,
       (q * u.x * u.z - s * u.y) * v.x + (q * u.y * u.z + s * u.x) * v.y + (q * u.z * u.z + co) * v.z};
-  t.XA(cb) = w.x * F(1) + w.y * F(2) + w.z * F(3) + t.XA(ca);
-  t.YA(cb) = w.y * F(4) + w.z * F(5) + t.YA(ca);
-  t.ZA(cb) = w.z * F(6) + t.ZA(ca);
+  const Coordinates f = cell.fractional(w.x, w.y, w.z);
+  t.XA(cb) = f.x + t.XA(ca);
+  t.YA(cb) = f.y + t.YA(ca);
+  t.ZA(cb) = f.z + t.ZA(ca);
   t.OC(cb) = t.OC(k);
   t.IG(cb) = t.IG(k);
   t.KI(cb) = t.KI(k);
@@ -84,7 +78,7 @@ void buildGlycineCB(AtomTable& t, const CellMatrices& F, int32_t b, int32_t k) {
 }
 
 // Assembles the blocks behind NA; returns the last entry of the last block.
-int32_t stageBlocks(AtomTable& t, const CellMatrices& F) {
+int32_t stageBlocks(AtomTable& t, const UnitCell& cell) {
   int32_t b = t.NA;
   int32_t slotSum = 0;
   bool copied = false;
@@ -99,7 +93,7 @@ int32_t stageBlocks(AtomTable& t, const CellMatrices& F) {
     t.OC(b + j) = t.OC(k);
     copied = true;
     slotSum += j;
-    if (slotSum == kGlycineSlotSum && t.KV(k).is("GLY")) buildGlycineCB(t, F, b, k);
+    if (slotSum == kGlycineSlotSum && t.KV(k).is("GLY")) buildGlycineCB(t, cell, b, k);
   }
   return b + kResidueSlots;
 }
@@ -165,11 +159,11 @@ int32_t mainChainSlot(const FixedText<4>& KN) {
   return 0;
 }
 
-bool mainch(AtomTable& t, const CellMatrices& F, MainChainForm form, int32_t MAXAT, Printer& out) {
+bool mainch(AtomTable& t, const UnitCell& cell, MainChainForm form, int32_t MAXAT, Printer& out) {
   const int64_t limit = std::min(MAXAT, t.capacity());
   if (t.NV < 0 || t.NA < t.NV || t.NA > limit) return false;
   if (t.NA + int64_t{kResidueSlots} * stagingBlockCount(t) > limit) return false;
-  const int32_t stagingEnd = stageBlocks(t, F);
+  const int32_t stagingEnd = stageBlocks(t, cell);
   if (form == MainChainForm::compacted) {
     compactBlocks(t, stagingEnd, out);
   } else {

@@ -31,7 +31,7 @@ enum class MainChainForm {
 // slots staged behind NA, builds a CB for each glycine, then moves the blocks down to NV+1 in
 // the chosen form, sets NA and prints the atom count. False, with the table untouched and
 // nothing printed, when the staging area would reach past MAXAT or the table's capacity.
-bool mainch(AtomTable& t, const CellMatrices& F, MainChainForm form, int32_t MAXAT, Printer& out);
+bool mainch(AtomTable& t, const UnitCell& cell, MainChainForm form, int32_t MAXAT, Printer& out);
 
 // locdes: for each CA from entry NV+3 to NA-3, the distance between the mean CA and the mean O
 // position over its residue and both neighbours (window k-5 .. k+8, entries past NA read as

@@ -21,7 +21,6 @@ struct ModelRun {
   // work on this one reading, so a FIFO or a pipe given by name reads like a file.
   WholeFile contents;
   CrystalArray A{kCrystalWordsModel};
-  CellMatrices F;
   CellTrig D;
   ScaleMatrix PB;
   AtomTable atoms{kMaxAtoms};

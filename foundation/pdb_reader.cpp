@@ -188,46 +188,46 @@ bool scaleRebuildDue(const ScaleMatrix& PB) {
   return PB(1) * PB(6) * PB(11) > kUnitDiagonal;
 }
 
-// PB built from the cell C (a along x, b in the xy plane), the sines and cosines kept in D;
-// false, PB untouched, when an edge is not positive, sin gamma is zero, the angles leave no
-// volume, or a term of the matrix would not be finite.
+// PB built from the cell C (a along x, b in the xy plane), the sines and cosines of its angles
+// kept in the state; false, PB untouched, when an edge is not positive, sin gamma is zero, the
+// angles leave no volume, or a term of the matrix would not be finite.
 bool rebuildScale(PdbReaderState& state, ScaleMatrix& PB) {
   const Words<6>& C = state.C;
-  Words<6>& D = state.D;
   if (!(C(1) > 0.0f && C(2) > 0.0f && C(3) > 0.0f)) return false;
-  for (int k = 1; k <= 3; ++k) {
-    const float angle = C(3 + k) * kDegToRad;
-    D(k) = std::sin(angle);
-    D(3 + k) = std::cos(angle);
+  for (size_t k = 0; k < 3; ++k) {
+    const float angle = C(4 + static_cast<int>(k)) * kDegToRad;
+    state.sine[k] = std::sin(angle);
+    state.cosine[k] = std::cos(angle);
   }
-  const float volume =
-      (1.0f - D(4) * D(4) - D(5) * D(5) - D(6) * D(6)) + 2.0f * D(4) * D(5) * D(6);
-  if (!(D(3) != 0.0f && volume > 0.0f)) return false;
+  const float ca = state.cosine[0], cb = state.cosine[1], cg = state.cosine[2];
+  const float sg = state.sine[2];
+  const float volume = (1.0f - ca * ca - cb * cb - cg * cg) + 2.0f * ca * cb * cg;
+  if (!(sg != 0.0f && volume > 0.0f)) return false;
   const float v = std::sqrt(volume);
-  const float bSinGamma = C(2) * D(3);
+  const float bSinGamma = C(2) * sg;
   if (!(v > 0.0f && bSinGamma != 0.0f)) return false;
   // Every term once in double precision: the 32-bit matrix is built only when none overflows.
   const double r = 1.0 / v, a1 = 1.0 / C(1), b1 = 1.0 / bSinGamma;
   const double terms[] = {r,
                           a1,
-                          a1 * D(6) / D(3),
+                          a1 * cg / sg,
                           a1 * r,
-                          a1 * r * (D(4) * D(6) - D(5)) / D(3),
+                          a1 * r * (ca * cg - cb) / sg,
                           b1,
                           b1 * r,
-                          b1 * r * (D(5) * D(6) - D(4)),
-                          r * D(3),
-                          r * D(3) / C(3)};
+                          b1 * r * (cb * cg - ca),
+                          r * sg,
+                          r * sg / C(3)};
   for (double term : terms)
     if (!fitsFloat(term)) return false;
   PB = ScaleMatrix{};
   const float rf = 1.0f / v;
   PB(1) = 1.0f / C(1);
-  PB(2) = -(PB(1) * D(6)) / D(3);
-  PB(3) = PB(1) * rf * (D(4) * D(6) - D(5)) / D(3);
+  PB(2) = -(PB(1) * cg) / sg;
+  PB(3) = PB(1) * rf * (ca * cg - cb) / sg;
   PB(6) = 1.0f / bSinGamma;
-  PB(7) = PB(6) * rf * (D(5) * D(6) - D(4));
-  PB(11) = rf * D(3) / C(3);
+  PB(7) = PB(6) * rf * (cb * cg - ca);
+  PB(11) = rf * sg / C(3);
   return true;
 }
 

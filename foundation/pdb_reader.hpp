@@ -1,6 +1,7 @@
 // The PDB coordinate reader: atoms of a PDB file into the AtomTable, in cell fractions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,8 @@ namespace suite {
 // the sines and cosines of its angles. The caller owns it; a fresh one holds a zero cell.
 struct PdbReaderState {
   Words<6> C;  // a, b, c in Å, alpha, beta, gamma in degrees
-  Words<6> D;  // D(1..3) sines, D(4..6) cosines of alpha, beta, gamma
+  std::array<float, 3> sine{};    // of alpha, beta, gamma
+  std::array<float, 3> cosine{};  // of alpha, beta, gamma
 };
 
 // How a load ended. Every end but `loaded` leaves NA = -1.

@@ -83,12 +83,6 @@ bool OutputFile::commit() {
   return true;
 }
 
-void orthogonalise(const CellMatrices& F, float u, float v, float w, float& x, float& y, float& z) {
-  x = u * F(16) + v * F(17) + w * F(18);
-  y = v * F(19) + w * F(20);
-  z = w * F(21);
-}
-
 std::string atomRecord(int32_t serial, const AtomTable& t, int32_t k, float occupancy) {
   constexpr size_t kRecordColumns = 66;  // every field in its columns (asterisks when too wide)
   std::string r;
@@ -111,8 +105,11 @@ std::string atomRecord(int32_t serial, const AtomTable& t, int32_t k, float occu
   return r;
 }
 
-std::string orthogonalAtomRecord(const CellMatrices& F, AtomTable& t, int32_t k, float occupancy) {
-  orthogonalise(F, t.XA(k), t.YA(k), t.ZA(k), t.XA(k), t.YA(k), t.ZA(k));
+std::string orthogonalAtomRecord(const UnitCell& cell, AtomTable& t, int32_t k, float occupancy) {
+  const Coordinates x = cell.orthogonal(t.XA(k), t.YA(k), t.ZA(k));
+  t.XA(k) = x.x;
+  t.YA(k) = x.y;
+  t.ZA(k) = x.z;
   return atomRecord(k, t, k, occupancy);
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/atom_table.hpp"
 #include "foundation/termination_signals.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
@@ -36,14 +37,11 @@ private:
   bool failed_ = false;
 };
 
-// Orthogonal Å from fractional coordinates with the packed matrix F(16..21), summed in order.
-void orthogonalise(const CellMatrices& F, float u, float v, float w, float& x, float& y, float& z);
-
 // One 66-column ATOM record: serial, atom name, residue name, chain, residue number,
 // coordinates in Å, occupancy and B value; numbers too wide for their columns become asterisks.
 std::string atomRecord(int32_t serial, const AtomTable& t, int32_t k, float occupancy);
 
 // Turns entry k of the table to orthogonal Å in place, then gives its ATOM record.
-std::string orthogonalAtomRecord(const CellMatrices& F, AtomTable& t, int32_t k, float occupancy);
+std::string orthogonalAtomRecord(const UnitCell& cell, AtomTable& t, int32_t k, float occupancy);
 
 }  // namespace suite

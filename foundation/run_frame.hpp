@@ -1,6 +1,7 @@
-// The frame of a run shared by lattrin and bourvel: command echo, usage text, the ends of a run
-// (normal, wrong command line, bad PDB file, other fatal messages, unreadable values) and the
-// naming of output files.
+// The frame of a run: the process start and runToEnd, through which every program's main runs its
+// steps, and the ends of a run (normal, bad PDB file, other fatal messages, unreadable values),
+// shared by all three programs; the command echo, usage text, wrong-command-line end and the
+// naming of output files of lattrin and bourvel.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ void loadModelOrEnd(ModelRun& model, Printer& out) {
 }
 
 void mainChainOrEnd(ModelRun& model, MainChainForm form, Printer& out) {
-  if (!mainch(model.atoms, model.F, form, kMaxAtoms, out)) fatalEnd(kTooManyResidues);
+  if (!mainch(model.atoms, model.cell, form, kMaxAtoms, out)) fatalEnd(kTooManyResidues);
   locdes(model.atoms, model.cell, kMaxAtoms, model.CV, form == MainChainForm::movedDown, out);
 }
 
@@ -66,7 +66,7 @@ void writeModel(const std::string& name, ModelRun& model, std::optional<float> f
   file.line(model.crystRecord);
   AtomTable& atoms = model.atoms;
   for (int32_t k = 1; k <= atoms.NA; ++k)
-    file.line(orthogonalAtomRecord(model.F, atoms, k, fixedOccupancy.value_or(atoms.OC(k))));
+    file.line(orthogonalAtomRecord(model.cell, atoms, k, fixedOccupancy.value_or(atoms.OC(k))));
   if (!file.commit()) wrongCommandLine(model.fileName);
 }
 

@@ -93,10 +93,11 @@ void innerRotations(NewAtoms& atoms, int32_t t, const Words<4>& CH) {
   }
 }
 
-// Fractional difference of entries i and j turned into orthogonal Å with F(16..21).
-Point orthogonalDifference(const AtomTable& a, const CellMatrices& F, int32_t i, int32_t j) {
+// Fractional difference of entries i and j turned into orthogonal Å.
+Point orthogonalDifference(const AtomTable& a, const UnitCell& cell, int32_t i, int32_t j) {
   const float du = a.XA(i) - a.XA(j), dv = a.YA(i) - a.YA(j), dw = a.ZA(i) - a.ZA(j);
-  return {F(16) * du + F(17) * dv + F(18) * dw, F(19) * dv + F(20) * dw, F(21) * dw};
+  const Coordinates d = cell.orthogonal(du, dv, dw);
+  return {d.x, d.y, d.z};
 }
 
 // The rotation (scaled by the model's CA-CB over DB) that carries the template frame onto the
@@ -106,16 +107,16 @@ struct Placement {
 };
 
 // The placement frame of the block at `n` for type t and chi1.
-Placement placementFrame(const AtomTable& a, const CellMatrices& F, int32_t n, int32_t t,
+Placement placementFrame(const AtomTable& a, const UnitCell& cell, int32_t n, int32_t t,
                          float chi1) {
-  const Point d = orthogonalDifference(a, F, n + 1, n + 2);  // CB to CA
+  const Point d = orthogonalDifference(a, cell, n + 1, n + 2);  // CB to CA
   const float r = std::max(kFloor, std::sqrt(d.x * d.x + d.y * d.y));
   Placement p{};
   p.A = d.y / r;
   p.B = d.x / r;
   p.L = d.z / SideChainTemplate::DB(t);
   p.M = r / SideChainTemplate::DB(t);
-  const Point nv = orthogonalDifference(a, F, n, n + 2);  // CB to N
+  const Point nv = orthogonalDifference(a, cell, n, n + 2);  // CB to N
   const float q = p.A * nv.y + p.B * nv.x;
   const float U = p.B * nv.y - p.A * nv.x;
   const float V = p.M * nv.z - p.L * q;
@@ -129,7 +130,7 @@ Placement placementFrame(const AtomTable& a, const CellMatrices& F, int32_t n, i
 }
 
 // One template-frame atom placed and written as fractional coordinates of entry k.
-void placeAtom(AtomTable& a, const CellMatrices& F, const Placement& p, int32_t cb, int32_t k,
+void placeAtom(AtomTable& a, const UnitCell& cell, const Placement& p, int32_t cb, int32_t k,
                const Point& s) {
   const float x1 = s.x * p.c - s.z * p.g;
   const float z1 = s.x * p.g + s.z * p.c;
@@ -139,9 +140,10 @@ void placeAtom(AtomTable& a, const CellMatrices& F, const Placement& p, int32_t 
   const float x3 = x1 * p.A + y2 * p.B;
   const float y3 = y2 * p.A - x1 * p.B;
   const float z3 = z2;
-  a.XA(k) = F(1) * x3 + F(2) * y3 + F(3) * z3 + a.XA(cb);
-  a.YA(k) = F(4) * y3 + F(5) * z3 + a.YA(cb);
-  a.ZA(k) = F(6) * z3 + a.ZA(cb);
+  const Coordinates f = cell.fractional(x3, y3, z3);
+  a.XA(k) = f.x + a.XA(cb);
+  a.YA(k) = f.y + a.YA(cb);
+  a.ZA(k) = f.z + a.ZA(cb);
 }
 
 }  // namespace
@@ -154,7 +156,7 @@ bool canExtend(const AtomTable& atoms, int32_t blockStart) {
 }
 
 // Appends the side chain of type ITYPE behind the block at blockStart.
-ExtendResult extend(AtomTable& atoms, const Column<float>& CV, const CellMatrices& F,
+ExtendResult extend(AtomTable& atoms, const Column<float>& CV, const UnitCell& cell,
                     int32_t blockStart, int32_t ITYPE, int32_t rotamerIndex,
                     SideChainState& state) {
   const int32_t t = ITYPE;
@@ -186,9 +188,9 @@ ExtendResult extend(AtomTable& atoms, const Column<float>& CV, const CellMatrice
   for (int32_t i = 1; i <= 4; ++i) state.CH(i) = RotamerLibrary::CI(p + i - 1);
 
   innerRotations(built, t, state.CH);
-  const Placement frame = placementFrame(atoms, F, n, t, state.CH(1));
+  const Placement frame = placementFrame(atoms, cell, n, t, state.CH(1));
   for (int32_t j = 1; j <= JJ; ++j)
-    placeAtom(atoms, F, frame, n + 2, n + kBlockSlots - 1 + j, built(j));
+    placeAtom(atoms, cell, frame, n + 2, n + kBlockSlots - 1 + j, built(j));
   return {ExtendStatus::built, JJ};
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/atom_table.hpp"
 #include "foundation/fixed_text.hpp"
+#include "foundation/unit_cell.hpp"
 #include "foundation/words.hpp"
 
 namespace suite {
@@ -78,7 +79,7 @@ bool canExtend(const AtomTable& atoms, int32_t blockStart);
 // below 1.8 the next one is taken, except for MET, MSE, ASP, LEU, ILE and VAL. Reads the CA's
 // CV, leaves the block, CV and NA unchanged, stores the chosen chi angles in `state.CH`.
 // On any failure nothing is written.
-ExtendResult extend(AtomTable& atoms, const Column<float>& CV, const CellMatrices& F,
+ExtendResult extend(AtomTable& atoms, const Column<float>& CV, const UnitCell& cell,
                     int32_t blockStart, int32_t ITYPE, int32_t rotamerIndex,
                     SideChainState& state);
 

@@ -91,4 +91,10 @@ std::string asRecord(std::string_view line, size_t width = kRecordWidth);
 // Every character below the blank becomes a blank (tabs, carriage returns, other controls).
 void blankControlCharacters(std::string& record);
 
+// Every letter a-z becomes its capital; other bytes stay.
+inline void upperCase(std::string& record) {
+  for (char& c : record)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 }  // namespace suite

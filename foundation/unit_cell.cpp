@@ -12,12 +12,7 @@ UnitCell unitCellOf(const CrystalArray& A) {
     u.direct[k] = A(8 + i);
     u.reciprocal[k] = A(14 + i);
   }
-  CellMatrices F;
-  setupf(F, A);
-  for (int32_t i = 0; i < 6; ++i) {
-    u.toOrthogonal[static_cast<size_t>(i)] = F(16 + i);
-    u.toFractional[static_cast<size_t>(i)] = F(1 + i);
-  }
+  setupf(u);
   return u;
 }
 

@@ -12,7 +12,7 @@
 
 namespace suite {
 
-// N 32-bit floats addressed 1..N (the matrices F and PB, the scratch vectors D, E, EP).
+// N 32-bit floats addressed 1..N (the matrix PB, the scratch vectors D, E, EP).
 template <int N>
 struct Words {
   std::array<float, N> w{};
@@ -20,8 +20,8 @@ struct Words {
   float operator()(int i) const { return w[static_cast<size_t>(i - 1)]; }
 };
 
-using CellMatrices = Words<37>;  // F: orthogonal<->fractional matrices, grid steps, last distance
-using CellTrig = Words<67>;      // D: cosines and sines of the cell angles, grid scratch
+// D: cosines D(2..4) and sines D(5..7) of the cell angles, the spherical net's frame D(8..15)
+using CellTrig = Words<67>;
 using ScaleMatrix = Words<12>;   // PB: orthogonal-to-fractional rows in the SCALE1-3 layout
 
 // Storage that comes zeroed from the system (calloc). Entries of plain data are made without

@@ -8,6 +8,7 @@
 #include "foundation/cell.hpp"
 #include "foundation/run_steps.hpp"
 #include "foundation/space_group.hpp"
+#include "foundation/unit_cell.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   suite::Words<12> EP;
   suite::mkcent(A, LY, LV, EP);
   if (LY <= 0) return 0;
-  suite::CellMatrices F;
-  suite::setupf(F, A);
-  for (int i : {1, 2, 3, 4, 5, 6, 16, 17, 18, 19, 20, 21}) FUZZ_CHECK(std::isfinite(F(i)));
+  const suite::UnitCell cell = suite::unitCellOf(A);
+  for (size_t i = 0; i < 6; ++i) {
+    FUZZ_CHECK(std::isfinite(cell.toOrthogonal[i]));
+    FUZZ_CHECK(std::isfinite(cell.toFractional[i]));
+  }
   return 0;
 }

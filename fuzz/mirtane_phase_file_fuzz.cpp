@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<size_t>(s.NCUR) == s.h.size() && s.h.size() == s.phase.size());
   for (int32_t i = 0; i < s.NCUR; ++i) {
     const size_t r = static_cast<size_t>(i);
-    const float sq = c.cell.sSquared(s.h[r], s.k[r], s.l[r]);
+    const float sq = c.cell.sinThetaOverLambdaSquared()(s.h[r], s.k[r], s.l[r]);
     FUZZ_CHECK(!(sq > S2LIM));
   }
   mirtane::canonicalise(s.NCUR, c.group, s.h, s.k, s.l, s.amplitude, s.figureOfMerit, s.phase);

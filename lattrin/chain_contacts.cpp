@@ -9,8 +9,6 @@
 namespace lattrin {
 namespace {
 
-constexpr float kStoreOnNearestPoint = 0.0f;  // setpak: label the nearest grid point only
-
 // One "Close neighbor" line: both residues and the distance, in fixed columns.
 std::string neighbourLine(const suite::AtomTable& t, int32_t K, int32_t P, float distance) {
   std::string s = "Close neighbor ";
@@ -28,12 +26,12 @@ bool isChainCa(const suite::AtomTable& t, int32_t k, char KC) {
 
 }  // namespace
 
-void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::CellMatrices& F,
+void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid,
             const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out) {
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (t.KI(K) == KC || !t.KN(K).is(" CA ")) continue;
-    float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, kStoreOnNearestPoint);
+    setpak(PackMode::labelNearestPoint, 0.0f, t.XA(K), t.YA(K), t.ZA(K), static_cast<float>(K),
+           grid, group, cell);
   }
   out.line(suite::FreeLine()
                .text("Contacts of chain ")
@@ -41,16 +39,15 @@ void chncon(suite::AtomTable& t, char KC, float RD, ContactGrid& grid, suite::Ce
                .text(" within a distance of ")
                .real(RD, 3)
                .text("A\\"));
-  const float search = -RD;
-  for (int32_t K = t.NV + 1; K <= t.NA; ++K) t.BV(K) = 2.0f * std::fabs(search);
+  for (int32_t K = t.NV + 1; K <= t.NA; ++K) t.BV(K) = 2.0f * std::fabs(RD);
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (!isChainCa(t, K, KC)) continue;
-    float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, search);
-    if (std::lroundf(F(37)) == -1) continue;
-    const auto P = static_cast<int32_t>(std::lroundf(G));
+    const PackResult hit = setpak(PackMode::searchOnly, RD, t.XA(K), t.YA(K), t.ZA(K),
+                                  static_cast<float>(K), grid, group, cell);
+    if (!hit.found) continue;
+    const auto P = static_cast<int32_t>(std::lroundf(hit.label));
     if (P < 1 || P > t.NA) continue;
-    const float distance = F(37);
+    const float distance = hit.distance;
     out.line(neighbourLine(t, K, P, distance));
     const auto mark = [&t, distance](int32_t m) {
       t.OC(m) = kContactMark;

@@ -18,14 +18,14 @@ suite::FreeLine& residue(suite::FreeLine& line, const suite::AtomTable& t, int32
 
 }  // namespace
 
-void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::SpaceGroup& group, const suite::UnitCell& cell, suite::Printer& out) {
+void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, const suite::SpaceGroup& group,
+            const suite::UnitCell& cell, suite::Printer& out) {
   const std::string KM = suite::padded("Clash between ", 80);
   for (int32_t K = t.NV + 1; K <= t.NA; ++K) {
     if (t.KI(K) == KC || !t.KN(K).is(" CA ")) continue;
-    float G = static_cast<float>(K);
-    setpak(t.XA(K), t.YA(K), t.ZA(K), G, grid, F, group, cell, kClashSphere);
-    const auto P = static_cast<int32_t>(std::lroundf(G));
+    const PackResult hit = setpak(PackMode::labelSphere, kClashSphere, t.XA(K), t.YA(K), t.ZA(K),
+                                  static_cast<float>(K), grid, group, cell);
+    const auto P = static_cast<int32_t>(std::lroundf(hit.label));
     if (P == K || P < 1 || P > t.NA) continue;
     suite::FreeLine line;
     if (t.KV(K).is("PRO") && t.KI(P) == t.KI(K) && std::abs(t.IG(P) - t.IG(K)) == 1) {
@@ -33,7 +33,7 @@ void clashs(suite::AtomTable& t, char KC, ContactGrid& grid, suite::CellMatrices
       out.line(line);
       continue;
     }
-    residue(residue(line.text(KM), t, K).text(" and "), t, P).real(F(37) * F(37), 3);
+    residue(residue(line.text(KM), t, K).text(" and "), t, P).real(hit.distance * hit.distance, 3);
     out.line(line);
     const auto mark = [&t](int32_t m) { t.OC(m) = kClashMark; };
     forMarkingWindow(K, t.NA, mark);

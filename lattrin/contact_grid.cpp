@@ -24,7 +24,6 @@
 namespace lattrin {
 namespace {
 
-using suite::CellMatrices;
 using suite::CellTrig;
 using suite::fractional;
 
@@ -168,7 +167,7 @@ int64_t mapRows(ContactGrid& g, int64_t firstRow, int64_t endRow) {
 }
 
 // The operators, centring vectors, sizes and steps of a planned grid, as the map takes them.
-GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F,
+GridImages imagesOf(const ContactGrid& grid, float dx, float dy, float dz,
                     const suite::SpaceGroup& group) {
   GridImages m;
   m.ops = group.ops;
@@ -178,9 +177,9 @@ GridImages imagesOf(const ContactGrid& grid, const CellMatrices& F,
   m.N3 = grid.N3;
   m.LC = grid.LC;
   m.AZ = grid.AZ;
-  m.dx = F(22);
-  m.dy = F(23);
-  m.dz = F(24);
+  m.dx = dx;
+  m.dy = dy;
+  m.dz = dz;
   chooseLanes(m);
   return m;
 }
@@ -223,9 +222,9 @@ std::optional<SlabImage> imageInSlab(const Reduced& a, const suite::SpaceGroup& 
 }
 
 // The grid has been planned and its steps are set.
-bool gridReady(const ContactGrid& g, const CellMatrices& F) {
+bool gridReady(const ContactGrid& g) {
   return g.LC > 0 && g.IJ.size() == g.LC && g.GN.size() == g.LC && g.N1 > 0 && g.N2 > 0 &&
-         F(22) > 0.0f && F(23) > 0.0f && F(24) > 0.0f;
+         g.images.dx > 0.0f && g.images.dy > 0.0f && g.images.dz > 0.0f;
 }
 
 // A box of grid points around an image: centre column, row and layer, half-widths, and the
@@ -252,11 +251,11 @@ Box boxAround(const SlabImage& im, float dx, float dy, const std::array<int64_t,
 }
 
 // Half-widths NINT(factor |a*| / dx) + 1 and so on, the reach given as factor in A.
-std::array<int64_t, 3> halfWidths(float reach, const suite::UnitCell& cell, const CellMatrices& F) {
+std::array<int64_t, 3> halfWidths(float reach, const suite::UnitCell& cell, const GridImages& m) {
   const std::array<float, 6>& r = cell.reciprocal;
-  return {boxHalfWidth(reach * std::sqrt(std::max(r[0], 0.0f)) / F(22)),
-          boxHalfWidth(reach * std::sqrt(std::max(r[1], 0.0f)) / F(23)),
-          boxHalfWidth(reach * std::sqrt(std::max(r[2], 0.0f)) / F(24))};
+  return {boxHalfWidth(reach * std::sqrt(std::max(r[0], 0.0f)) / m.dx),
+          boxHalfWidth(reach * std::sqrt(std::max(r[1], 0.0f)) / m.dy),
+          boxHalfWidth(reach * std::sqrt(std::max(r[2], 0.0f)) / m.dz)};
 }
 
 // Per-layer terms of a box scan: ez, A10 ez² and the squared distances of one column, on the
@@ -305,9 +304,9 @@ Span spanAlong(int64_t centre, int64_t half, int32_t n, float centreOffset) {
 // in that order; the terms that do not change along a column of layers are formed once per
 // column, which leaves every sum and product as it is.
 template <typename Visit>
-void scanBox(const Box& b, ContactGrid& g, const CellMatrices& F, const suite::UnitCell& cell,
-             float reach2, Visit&& visit) {
-  const float dx = F(22), dy = F(23), dz = F(24);
+void scanBox(const Box& b, ContactGrid& g, const suite::UnitCell& cell, float reach2,
+             Visit&& visit) {
+  const float dx = g.images.dx, dy = g.images.dy, dz = g.images.dz;
   const auto [A8, A9, A10, A11, A12, A13] = cell.direct;
   const int64_t kLow = std::max(b.ck - b.hz, -static_cast<int64_t>(g.N7));
   const int64_t kHigh = std::min(b.ck + b.hz, static_cast<int64_t>(g.N3) + g.N7 - 1);
@@ -408,8 +407,7 @@ GridPlanResult mknet(ContactGrid& grid, const suite::UnitCell& cell, CellTrig& D
   return GridPlanResult{};
 }
 
-GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const suite::SpaceGroup& group,
-                      int32_t threads) {
+GridPlanResult mapgrd(ContactGrid& grid, const suite::SpaceGroup& group, int32_t threads) {
   const int64_t LC = gridPointCount(grid);
   if (grid.N3 < 2) return failure(GridPlanStatus::slabTooThin, 0, LC);
   if (LC > std::numeric_limits<int32_t>::max()) return failure(GridPlanStatus::tooLarge, 0, LC);
@@ -422,11 +420,10 @@ GridPlanResult mapgrd(ContactGrid& grid, CellMatrices& F, const suite::SpaceGrou
     grid.GN = {};
     return failure(GridPlanStatus::outOfMemory, 0, LC);
   }
-  F(22) = 1.0f / static_cast<float>(grid.N1);
-  F(23) = 1.0f / static_cast<float>(grid.N2);
-  F(24) = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
-  F(25) = grid.AZ;
-  grid.images = imagesOf(grid, F, group);
+  const float dx = 1.0f / static_cast<float>(grid.N1);
+  const float dy = 1.0f / static_cast<float>(grid.N2);
+  const float dz = (grid.ZMAX - grid.AZ) / static_cast<float>(grid.N3 - 1);
+  grid.images = imagesOf(grid, dx, dy, dz, group);
 
   switch (coverage(grid.images, grid.N7)) {
     case Coverage::everyPoint: return GridPlanResult{};
@@ -479,7 +476,7 @@ int32_t mapPointsAround(ContactGrid& grid, int64_t point) {
   return grid.IJ.v[static_cast<size_t>(point - 1)];
 }
 
-GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
+GridPlanResult planContactGrid(ContactGrid& grid, CellTrig& D,
                                const suite::SpaceGroup& group, const suite::UnitCell& cell,
                                suite::Printer& out) {
   mkgrid(grid, group, cell, out);
@@ -490,7 +487,7 @@ GridPlanResult planContactGrid(ContactGrid& grid, CellMatrices& F, CellTrig& D,
   const int64_t images = std::min(gridPointCount(grid), int64_t{1} << 40) *
                         group.operatorCount() * group.centringCount();
   const int32_t threads = suite::threadsFor(images, kImagesPerThread, suite::threadCount());
-  return mapgrd(grid, F, group, threads);
+  return mapgrd(grid, group, threads);
 }
 
 void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
@@ -498,50 +495,64 @@ void printGridFailure(const GridPlanResult& result, suite::Printer& out) {
   out.line(suite::FreeLine().text(" ** Problem defining grid **"));
 }
 
-bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, CellMatrices& F,
-            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD) {
-  F(37) = -1.0f;
-  if (!gridReady(grid, F)) return false;
-  // A radius whose square overflows stops a lattrin run here, where overflows trap.
+PackResult setpakRad(float RAD, float X, float Y, float Z, float label, ContactGrid& grid,
+                     const suite::SpaceGroup& group, const suite::UnitCell& cell) {
+  PackResult result;
+  result.label = label;
+  if (!gridReady(grid)) return result;
+  // The rules of RAD, the one value of a search:
+  // - |RAD| above 4 is a radius in Å, its square s the squared radius; otherwise s = RAD is
+  //   itself the squared radius (a radius whose square overflows stops a lattrin run here,
+  //   where overflows trap);
+  // - a box of half-widths from 1.5 |RAD| is scanned only when s is at least 0.001; otherwise
+  //   only the grid point nearest the image (RAD 0, and every negative RAD down to -4);
+  // - NINT(s) = 0 drops the radius test: every point of the box counts;
+  // - RAD below -0.001 labels nothing.
   const float s = std::fabs(RAD) > 4.0f ? RAD * RAD : RAD;
   std::array<int64_t, 3> half = {0, 0, 0};
-  if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), cell, F);
-
-  const std::optional<SlabImage> image =
-      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, F(24), grid.N3 - 1);
-  if (!image) return false;
-
+  if (s >= 0.001f) half = halfWidths(1.5f * std::fabs(RAD), cell, grid.images);
   const bool radiusTest = std::fabs(s) >= 0.5f;  // NINT(s) != 0
   const float limit = std::fabs(s) + 0.001f;
   const bool labelling = RAD >= -0.001f;
+
+  const std::optional<SlabImage> image =
+      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, grid.images.dz, grid.N3 - 1);
+  if (!image) return result;
+  result.placed = true;
+
   float best = 9999.0f;
   float* GN = grid.GN.v.data();
   const float reach2 = radiusTest ? limit : std::numeric_limits<float>::infinity();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, cell, reach2, [&](float d2, size_t p) {
+  const Box box = boxAround(*image, grid.images.dx, grid.images.dy, half);
+  scanBox(box, grid, cell, reach2, [&](float d2, size_t p) {
     const bool labelled = isLabel(GN[p]);
     if (labelled && d2 < best) {
       best = d2;
-      F(37) = std::sqrt(std::max(d2, 0.0f));
-      G = GN[p];
+      result.found = true;
+      result.distance = std::sqrt(std::max(d2, 0.0f));
+      result.label = GN[p];
     }
-    if (labelling && !labelled) GN[p] = G;
+    if (labelling && !labelled) GN[p] = result.label;
   });
-  return true;
+  return result;
 }
 
-bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
-            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD) {
-  if (!gridReady(grid, F)) return false;
+std::optional<float> savpak(float X, float Y, float Z, float label, ContactGrid& grid,
+                            const suite::SpaceGroup& group, const suite::UnitCell& cell,
+                            float RAD) {
+  if (!gridReady(grid)) return std::nullopt;
   RAD = limitedRadius(RAD);
-  const std::array<int64_t, 3> half = halfWidths(1.1f * RAD, cell, F);
+  const std::array<int64_t, 3> half = halfWidths(1.1f * RAD, cell, grid.images);
   const std::optional<SlabImage> image =
-      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, F(24), grid.N3 - 1);
-  if (!image) return false;
+      imageInSlab(reduce(X, Y, Z, grid.AZ), group, grid.AZ, grid.images.dz, grid.N3 - 1);
+  if (!image) return std::nullopt;
 
-  const bool enteredEmpty = !isLabel(G);
+  const bool enteredEmpty = !isLabel(label);
+  float G = label;
   float* GN = grid.GN.v.data();
   const float all = std::numeric_limits<float>::infinity();
-  scanBox(boxAround(*image, F(22), F(23), half), grid, F, cell, all, [&](float d2, size_t p) {
+  const Box box = boxAround(*image, grid.images.dx, grid.images.dy, half);
+  scanBox(box, grid, cell, all, [&](float d2, size_t p) {
     if (d2 > RAD && !(enteredEmpty && d2 < 1.1f)) return;
     if (isLabel(GN[p])) {
       G = GN[p];
@@ -549,14 +560,13 @@ bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
       GN[p] = G;
     }
   });
-  return true;
+  return G;
 }
 
-bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMatrices& F,
-            const suite::SpaceGroup& group) {
-  G = 0.0f;
-  if (!gridReady(grid, F)) return false;
-  const float dx = F(22), dy = F(23), dz = F(24);
+std::optional<float> getngd(float X, float Y, float Z, ContactGrid& grid,
+                            const suite::SpaceGroup& group) {
+  if (!gridReady(grid)) return std::nullopt;
+  const float dx = grid.images.dx, dy = grid.images.dy, dz = grid.images.dz;
   const int32_t highestLayer = grid.N3 + grid.N7 - 1;
   const Reduced a = reduce(X, Y, Z, grid.AZ);
   long M = std::lround((a.z - grid.AZ) / dz);
@@ -566,20 +576,19 @@ bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid, const CellMa
     YY = a.y / dy;
   } else {
     const std::optional<SlabImage> image = imageInSlab(a, group, grid.AZ, dz, highestLayer);
-    if (!image) return false;
+    if (!image) return std::nullopt;
     M = image->M;
     XX = image->fx / dx;
     YY = image->fy / dy;
   }
-  if (M < -grid.N7) return false;
+  if (M < -grid.N7) return std::nullopt;
   const int64_t index = ((M + grid.N7) * static_cast<int64_t>(grid.N2) +
                          positiveMod(std::lround(YY), grid.N2)) *
                             grid.N1 +
                         positiveMod(std::lround(XX), grid.N1) + 1;
   const int32_t p = canonicalPoint(grid, index);
-  if (p < 1 || p > grid.LC) return false;
-  G = grid.GN(p);
-  return true;
+  if (p < 1 || p > grid.LC) return std::nullopt;
+  return grid.GN(p);
 }
 
 }  // namespace lattrin

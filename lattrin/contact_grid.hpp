@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "foundation/space_group.hpp"
 #include "foundation/unit_cell.hpp"
@@ -17,7 +18,8 @@
 namespace lattrin {
 
 // Point numbering: x index ix (0..N1-1), y index iy (0..N2-1) and layer iz (-N7..N3+N7-1) give
-// the point ((iz + N7) N2 + iy) N1 + ix + 1, at (ix F(22), iy F(23), AZ + iz F(24)).
+// the point ((iz + N7) N2 + iy) N1 + ix + 1, at (ix dx, iy dy, AZ + iz dz) in cell fractions,
+// the steps dx, dy, dz kept in `images`.
 struct ContactGrid {
   int32_t N1 = 0;  // points along x over the whole cell
   int32_t N2 = 0;  // points along y over the whole cell
@@ -30,7 +32,7 @@ struct ContactGrid {
   suite::Column<int32_t, suite::LargePageAllocator<int32_t>> IJ;
   // label (atom number) at a canonical point; 0.0 = empty
   suite::Column<float, suite::LargePageAllocator<float>> GN;
-  GridImages images;          // the operators, centring vectors and steps that map a point
+  GridImages images;  // the operators, centring vectors, sizes and steps that map a point
 };
 
 // How the grid plan ended. Every failure is reported with the grid failure lines.
@@ -55,19 +57,19 @@ struct GridPlanResult {
 void mkgrid(ContactGrid& grid, const suite::SpaceGroup& group, const suite::UnitCell& cell,
             suite::Printer& out);
 
-// mknet: N7 from a 92-point spherical net of radius 2.4 A; writes D(8..15) and the net message.
+// mknet: N7 from a 92-point spherical net of radius 2.4 A, with the cosines and sines of the
+// cell angles D(2..7) as rdcell left them; writes D(8..15) and the net message.
 // Fails (cellTooFlat) only for a cell whose frame has a vanishing axis.
 GridPlanResult mknet(ContactGrid& grid, const suite::UnitCell& cell, suite::CellTrig& D,
                      suite::Printer& out);
 
-// mapgrd: grid steps F(22..24) and F(25) = AZ, allocation of IJ and GN (both come zeroed), and
+// mapgrd: the grid steps and images, allocation of IJ and GN (both come zeroed), and
 // the check that every grid point has a canonical point. Where that can be told without mapping
 // (see coverage), IJ is left to be filled on demand by canonicalPoint, so a search maps only
 // the points it looks at; otherwise every point is mapped now by mapEveryPoint on at most
 // `threads` threads. Either way the failure (the first point without an image, in index order)
 // is the same, and so is every IJ a search reads.
-GridPlanResult mapgrd(ContactGrid& grid, suite::CellMatrices& F, const suite::SpaceGroup& group,
-                      int32_t threads);
+GridPlanResult mapgrd(ContactGrid& grid, const suite::SpaceGroup& group, int32_t threads);
 
 // Maps every point of a grid whose sizes, steps and images mapgrd has set, rows shared over at
 // most `threads` threads; IJ and the failure are the same whatever the thread count.
@@ -75,7 +77,7 @@ GridPlanResult mapEveryPoint(ContactGrid& grid, int32_t threads);
 
 // The whole plan: mkgrid, mknet and mapgrd in that order, stopping at the first failure. A map
 // made now runs on as many threads as its size is worth, at most suite::threadCount().
-GridPlanResult planContactGrid(ContactGrid& grid, suite::CellMatrices& F, suite::CellTrig& D,
+GridPlanResult planContactGrid(ContactGrid& grid, suite::CellTrig& D,
                                const suite::SpaceGroup& group, const suite::UnitCell& cell,
                                suite::Printer& out);
 
@@ -91,29 +93,62 @@ inline int32_t canonicalPoint(ContactGrid& grid, int64_t point) {
 // The grid failure lines: NN, LC and " NN and LC", then " ** Problem defining grid **".
 void printGridFailure(const GridPlanResult& result, suite::Printer& out);
 
+// What setpak found around an atom.
+struct PackResult {
+  // An image of the atom fell in the slab of a planned grid. When false (no image in the slab,
+  // or the grid is not planned) nothing was searched and nothing labelled.
+  bool placed = false;
+  bool found = false;      // a labelled point lay within the search
+  float label = 0.0f;      // the nearest labelled point's label; the atom's own when none found
+  float distance = -1.0f;  // in Å to that point; -1 when none found
+};
+
+// The three ways the programs use setpak. `reach` is read as lattrin's -d is: up to 4 a squared
+// radius in Å², above 4 a radius in Å.
+enum class PackMode {
+  labelSphere,        // label the empty points within reach, find the nearest labelled one
+  labelNearestPoint,  // label the grid point nearest the atom when empty (reach unused)
+  searchOnly,         // find the nearest labelled point within reach, label nothing
+};
+
+// setpak with the search given as the one value RAD that each mode stands for (packRad). The
+// rules by which RAD decides the scan are commented where they do, in this routine.
+PackResult setpakRad(float RAD, float X, float Y, float Z, float label, ContactGrid& grid,
+                     const suite::SpaceGroup& group, const suite::UnitCell& cell);
+
+// The value RAD of a mode: labelSphere reach, labelNearestPoint 0, searchOnly -reach.
+inline float packRad(PackMode mode, float reach) {
+  switch (mode) {
+    case PackMode::labelSphere: return reach;
+    case PackMode::labelNearestPoint: return 0.0f;
+    case PackMode::searchOnly: return -reach;
+  }
+  return 0.0f;
+}
+
 // setpak: reduces the atom (X, Y, Z) into the cell, moves it by the first SymOp x centring
 // image into the slab, and scans the grid around the image for the nearest labelled point,
-// labelling empty points on the way. RAD selects the mode: |RAD| > 4 a radius in A, otherwise
-// a squared radius in A^2; NINT(RAD) = 0 drops the radius test; RAD < -0.001 labels nothing;
-// a box is scanned only when the search value is at least 0.001, else the nearest grid point.
-// A box whose half-width along x (y) passes N1 (N2) is cut to one period of columns (rows),
-// each at its position nearest the image. A radius whose square overflows traps in lattrin.
-// G: in, the label to store; out, the label of the nearest labelled point (unchanged when
-// none). F(37): the distance in A to that point, -1.0 when none. Returns false, with nothing
-// found and nothing labelled, when no image falls in the slab or the grid is not planned.
-bool setpak(float X, float Y, float Z, float& G, ContactGrid& grid, suite::CellMatrices& F,
-            const suite::SpaceGroup& group, const suite::UnitCell& cell, float RAD);
+// labelling empty points on the way with `label` as the mode says. A box whose half-width along
+// x (y) passes N1 (N2) is cut to one period of columns (rows), each at its position nearest the
+// image. A radius whose square overflows traps in lattrin.
+inline PackResult setpak(PackMode mode, float reach, float X, float Y, float Z, float label,
+                         ContactGrid& grid, const suite::SpaceGroup& group,
+                         const suite::UnitCell& cell) {
+  return setpakRad(packRad(mode, reach), X, Y, Z, label, grid, group, cell);
+}
 
-// savpak: as setpak, but with a box of half-widths NINT(1.1 RAD |a*| / dx) + 1, points taken
-// when d^2 <= RAD (or d^2 < 1.1 A^2 when G enters as 0), the last labelled point met winning,
-// empty points taken labelled whatever the sign of RAD, and F(37) left alone.
-bool savpak(float X, float Y, float Z, float& G, ContactGrid& grid,
-            const suite::CellMatrices& F, const suite::SpaceGroup& group,
-            const suite::UnitCell& cell, float RAD);
+// savpak: as setpak with the value RAD, but with a box of half-widths NINT(1.1 RAD |a*| / dx) + 1,
+// points taken when d^2 <= RAD (or d^2 < 1.1 A^2 when `label` is 0), the last labelled point met
+// winning and empty points taken labelled whatever the sign of RAD. Gives the label of that
+// point (`label` when none), no distance; empty when no image falls in the slab or the grid is
+// not planned.
+std::optional<float> savpak(float X, float Y, float Z, float label, ContactGrid& grid,
+                            const suite::SpaceGroup& group, const suite::UnitCell& cell,
+                            float RAD);
 
-// getngd: G = the label stored for the grid point nearest the atom (0.0 when empty). Returns
-// false with G = 0.0 when no image of the atom lies on the extended grid.
-bool getngd(float X, float Y, float Z, float& G, ContactGrid& grid,
-            const suite::CellMatrices& F, const suite::SpaceGroup& group);
+// getngd: the label stored for the grid point nearest the atom (0.0 when empty); empty when no
+// image of the atom lies on the extended grid.
+std::optional<float> getngd(float X, float Y, float Z, ContactGrid& grid,
+                            const suite::SpaceGroup& group);
 
 }  // namespace lattrin

@@ -15,7 +15,7 @@ namespace lattrin {
 
 // What the map of one grid needs: the SymOp blocks in stored order (identity first), the
 // centring vectors as stored (each component plus 99.5, the zero vector first), the grid sizes
-// and the steps F(22), F(23), F(24).
+// and the grid steps dx, dy, dz.
 struct GridImages {
   std::vector<suite::SymOp> ops;
   std::vector<std::array<float, 3>> cents;

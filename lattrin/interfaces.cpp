@@ -182,21 +182,20 @@ void extendMarks(AtomTable& t, int32_t NS, const suite::Column<float>& CV) {
 std::string symfileCrystRecord(std::string_view KZ) { return suite::columns(KZ, 1, 55) + "P 1"; }
 
 IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, AtomTable& t, int32_t NS,
-                          const suite::CellMatrices& F, int32_t LIMOCC) {
+                          const suite::UnitCell& cell, int32_t LIMOCC) {
   if (NS < 0 || NS > t.capacity()) return IntfacStatus::badModel;
   suite::OutputFile file;
   if (!file.open(name)) return IntfacStatus::symfileNotCreated;
   file.line(symfileCrystRecord(KZ));
   const auto limit = static_cast<float>(LIMOCC);
   for (int32_t K = 1; K <= NS; ++K)
-    if (t.OC(K) < limit) file.line(suite::orthogonalAtomRecord(F, t, K, t.OC(K)));
+    if (t.OC(K) < limit) file.line(suite::orthogonalAtomRecord(cell, t, K, t.OC(K)));
   return file.commit() ? IntfacStatus::done : IntfacStatus::symfileNotWritten;
 }
 
 IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const suite::SpaceGroup& group,
-                    const suite::UnitCell& cell, const suite::CellMatrices& F, float RD,
-                    int32_t LIMOCC, std::string_view KZ, const std::string& symfileName,
-                    suite::Printer& out) {
+                    const suite::UnitCell& cell, float RD, int32_t LIMOCC, std::string_view KZ,
+                    const std::string& symfileName, suite::Printer& out) {
   const float cutoff = contactCutoff(RD);
   const Expansion expansion = symexp(t, group, out);
   if (expansion.status != SymexpStatus::done) return fromExpansion(expansion.status);
@@ -204,7 +203,7 @@ IntfacStatus intfac(AtomTable& t, const suite::Column<float>& CV, const suite::S
   if (search != IntfacStatus::done) return search;
   extendMarks(t, expansion.NS, CV);
   try {
-    return writeSymfile(symfileName, KZ, t, expansion.NS, F, LIMOCC);
+    return writeSymfile(symfileName, KZ, t, expansion.NS, cell, LIMOCC);
   } catch (const std::bad_alloc&) {
     return IntfacStatus::outOfMemory;  // the unfinished file is removed, the old one kept
   }

@@ -54,7 +54,7 @@ std::string symfileCrystRecord(std::string_view KZ);
 // The entries written are turned orthogonal in place. The file replaces `name` only when
 // complete.
 IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, suite::AtomTable& t, int32_t NS,
-                          const suite::CellMatrices& F, int32_t LIMOCC);
+                          const suite::UnitCell& cell, int32_t LIMOCC);
 
 // intfac: the whole interface mode on the model of `t` (entries NV+1 .. NA, OC 1.0), with the
 // characteristic V in CV: symexp, the contact search with the cut-off from RD, the extension of
@@ -62,8 +62,8 @@ IntfacStatus writeSymfile(const std::string& name, std::string_view KZ, suite::A
 // last entry; the table may grow to hold the copies. On a failure nothing further is done; the
 // caller turns the status into its message.
 IntfacStatus intfac(suite::AtomTable& t, const suite::Column<float>& CV,
-                    const suite::SpaceGroup& group, const suite::UnitCell& cell,
-                    const suite::CellMatrices& F, float RD, int32_t LIMOCC, std::string_view KZ,
-                    const std::string& symfileName, suite::Printer& out);
+                    const suite::SpaceGroup& group, const suite::UnitCell& cell, float RD,
+                    int32_t LIMOCC, std::string_view KZ, const std::string& symfileName,
+                    suite::Printer& out);
 
 }  // namespace lattrin

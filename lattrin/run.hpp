@@ -23,7 +23,7 @@ struct Run {
   Options options;
   suite::ModelRun model;  // the PDB file, its crystal and its atoms
   int32_t LV = 0;         // first word of the last centring vector
-  // The space group of the crystal array, built once after spagnm, mkcent and setupf.
+  // The space group of the crystal array, built once after spagnm and mkcent.
   suite::SpaceGroup group;
   ContactGrid grid;  // labelling grid of the clash and chain-contact searches
 };

@@ -41,14 +41,13 @@ void decodeSpaceGroup(Run& run) {
   suite::Words<12> EP;
   suite::mkcent(m.A, m.LY, run.LV, EP);
   if (m.LY <= 0 || !m.cellUsable) suite::badPdbFile();
-  suite::setupf(m.F, m.A);
   run.group = suite::spaceGroupOf(m.A, m.LY, run.LV, m.MO);
   m.cell = suite::unitCellOf(m.A);
 }
 
 void planGrid(Run& run) {
   const GridPlanResult plan =
-      planContactGrid(run.grid, run.model.F, run.model.D, run.group, run.model.cell, run.out);
+      planContactGrid(run.grid, run.model.D, run.group, run.model.cell, run.out);
   if (plan.ok()) return;
   if (plan.status == GridPlanStatus::outOfMemory) throw std::bad_alloc();  // the memory message
   printGridFailure(plan, run.out);
@@ -64,7 +63,7 @@ void buildMainChain(Run& run) {
 void findInterfaces(Run& run) {
   const Options& o = run.options;
   suite::ModelRun& m = run.model;
-  switch (intfac(m.atoms, m.CV, run.group, m.cell, m.F, o.RD, o.LIMOCC, m.crystRecord,
+  switch (intfac(m.atoms, m.CV, run.group, m.cell, o.RD, o.LIMOCC, m.crystRecord,
                  suite::outputName(m.fileName, "sym"), run.out)) {
     case IntfacStatus::done: return;
     case IntfacStatus::symfileNotCreated:
@@ -80,9 +79,9 @@ void searchContacts(Run& run) {
   const Options& o = run.options;
   suite::ModelRun& m = run.model;
   if (o.KC != '+')
-    chncon(m.atoms, o.KC, o.RD, run.grid, m.F, run.group, m.cell, run.out);
+    chncon(m.atoms, o.KC, o.RD, run.grid, run.group, m.cell, run.out);
   else
-    clashs(m.atoms, o.KC, run.grid, m.F, run.group, m.cell, run.out);
+    clashs(m.atoms, o.KC, run.grid, run.group, m.cell, run.out);
 }
 
 void writePackfile(Run& run) {

@@ -10,7 +10,8 @@ void readCommandLine(Run& run, int argc, char** argv);
 // rdcell: cell, metric and space-group text from the PDB file.
 void scanCell(Run& run);
 // spagnm and mkcent: operators, lattice code and centring vectors; a symbol the table lacks, or
-// a cell that cannot carry a metric, ends the run as a bad PDB file. Then setupf.
+// a cell that cannot carry a metric, ends the run as a bad PDB file. Then the UnitCell, with
+// the matrices of setupf.
 void decodeSpaceGroup(Run& run);
 // mkgrid, mknet, mapgrd: the contact grid over an asymmetric slab and its symmetry map; a grid
 // that cannot be defined ends the run.

@@ -1,11 +1,10 @@
 #include "mirtane/crystal_setup.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
-#include "foundation/angle_constants.hpp"
+#include "foundation/cell_metric.hpp"
 #include "foundation/fixed_text.hpp"
 #include "foundation/record_io.hpp"
 #include "foundation/run_frame.hpp"
@@ -15,15 +14,8 @@
 namespace mirtane {
 namespace {
 
-constexpr float kEdgeMinimum = 0.1f;
-constexpr float kAngleMinimum = 10.0f;
 constexpr int32_t kCurvePoints = 21;  // points p = 0..20 of the scale curve over s^2
 constexpr int32_t kWeightOffset = 21;  // W(p) sits 21 words behind S(p)
-
-void upperCase(std::string& record) {
-  for (char& c : record)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 // The first line of the file whose columns 1-6 read CRYST1 once control characters are
 // blanked and letters upper-cased, as such a cleaned 80-column record; false when the file
@@ -33,46 +25,10 @@ bool findCellRecord(suite::TextInput& pdafile, std::string& record) {
   while (pdafile.next(line) == suite::TextInput::Read::line) {
     record = suite::asRecord(line);
     suite::blankControlCharacters(record);
-    upperCase(record);
+    suite::upperCase(record);
     if (record.compare(0, 6, "CRYST1") == 0) return true;
   }
   return false;
-}
-
-// Direct metric A(8..13) and quarter reciprocal metric A(14..19) of the cell in A(2..7).
-// False for an edge below 0.1 Å or an angle below 10 degrees, and for angles that enclose no
-// volume or a cell too large for a finite metric (the reciprocal metric would not exist).
-bool cellMetric(suite::CrystalArray& A) {
-  std::array<float, 3> cosine{}, sine{};
-  for (int i = 0; i < 3; ++i) {
-    const float edge = A(2 + i), angle = A(5 + i);
-    if (edge < kEdgeMinimum || angle < kAngleMinimum) return false;
-    cosine[static_cast<size_t>(i)] = std::cos(angle * suite::kDegToRad);
-    sine[static_cast<size_t>(i)] = std::sin(angle * suite::kDegToRad);
-    A(8 + i) = edge * edge;
-  }
-  const float a = A(2), b = A(3), c = A(4);
-  const float ca = cosine[0], cb = cosine[1], cg = cosine[2];
-  A(11) = 2.0f * b * c * ca;
-  A(12) = 2.0f * a * c * cb;
-  A(13) = 2.0f * a * b * cg;
-  const float abc = a * b * c;
-  const float volumeTerm = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
-  if (!(volumeTerm > 0.0f)) return false;
-  const float V = abc * std::sqrt(volumeTerm);
-  const float aStar = b * c * sine[0] / V;
-  const float bStar = a * c * sine[1] / V;
-  const float cStar = a * b * sine[2] / V;
-  A(14) = aStar * aStar / 4.0f;
-  A(15) = bStar * bStar / 4.0f;
-  A(16) = cStar * cStar / 4.0f;
-  const float Q = 0.5f * abc / (V * V);
-  A(17) = Q * a * (cb * cg - ca);
-  A(18) = Q * b * (ca * cg - cb);
-  A(19) = Q * c * (ca * cb - cg);
-  for (int32_t i = 8; i <= 19; ++i)
-    if (!std::isfinite(A(i))) return false;
-  return true;
 }
 
 // Where a reflection of s^2 = sq falls on the scale curve: below point i + 1 (0-based i, at
@@ -124,7 +80,8 @@ void rdcrys(suite::TextInput& pdafile, suite::CrystalArray& A, int32_t& LY,
   for (int32_t i = 2; i <= 7; ++i) cell.real(A(i));
   if (!cell.ok()) suite::readDiagnostic(cell.failure(), "the cell of the CRYST1 record");
   std::string symbol = suite::padded(std::string_view(record).substr(55), suite::kRecordWidth);
-  if (!cellMetric(A)) suite::badPdbFile();
+  suite::CellTrig D;
+  if (!suite::cellMetric(suite::MetricFormula::rdcrys, A, D)) suite::badPdbFile();
   pdafile.close();
   LY = -1;
   int32_t LV = 0;
@@ -139,10 +96,11 @@ void mkeval(ReferenceList& ref, const suite::SpaceGroup& group, const suite::Uni
   for (const auto* v : {&ref.amplitude, &ref.sqrtEpsilon, &ref.stolSquared, &ref.normalisedE})
     n = std::min(n, v->size());
   for (const auto* v : {&ref.h, &ref.k, &ref.l}) n = std::min(n, v->size());
+  const suite::IndexMetric s2 = cell.sinThetaOverLambdaSquared();
   float smax = 0.0f;
   for (size_t r = 0; r < n; ++r) {
     ref.sqrtEpsilon[r] = std::sqrt(static_cast<float>(epsilon(ops, ref.h[r], ref.k[r], ref.l[r])));
-    ref.stolSquared[r] = cell.sSquared(ref.h[r], ref.k[r], ref.l[r]);
+    ref.stolSquared[r] = s2(ref.h[r], ref.k[r], ref.l[r]);
     if (ref.stolSquared[r] > smax) smax = ref.stolSquared[r];
   }
   const float T = 20.0f / std::max(smax, 0.0001f);

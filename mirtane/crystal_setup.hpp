@@ -15,7 +15,7 @@ namespace mirtane {
 
 // rdcrys: takes the cell and the space-group symbol (columns 56-80) from the first CRYST1 line
 // of the open pdafile, fills A(2..7) with the cell, A(8..13) with the direct metric and
-// A(14..19) with a quarter of the reciprocal metric, and has spagnm decode the symbol into the
+// A(14..19) with the reciprocal metric, and has spagnm decode the symbol into the
 // SymOp blocks, the lattice code A(20), LY and the class code MO; prints the class code and
 // closes the pdafile. A file without a usable CRYST1 line or symbol ends the run with the
 // bad-PDB-file message; an unreadable cell number with the read-error diagnostic.

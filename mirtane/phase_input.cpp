@@ -237,10 +237,11 @@ PhaseFileRead readPhaseFile(const std::string& name, const suite::UnitCell& cell
   float f = 0.0f, fom = 0.0f, phase = 0.0f;
   const std::array<suite::NumberTarget, 6> record = {{{&h}, {&k}, {&l}, {nullptr, &f},
                                                       {nullptr, &fom}, {nullptr, &phase}}};
+  const suite::IndexMetric s2 = cell.sinThetaOverLambdaSquared();
   for (set.NCUR = 0;;) {
     if (set.NCUR + 1 > LD) return PhaseFileRead::tooManyReflections;
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (cell.sSquared(h, k, l) > S2LIM) continue;
+    if (s2(h, k, l) > S2LIM) continue;
     set.h.push_back(h), set.k.push_back(k), set.l.push_back(l);
     set.amplitude.push_back(f), set.figureOfMerit.push_back(fom), set.phase.push_back(phase);
     ++set.NCUR;
@@ -296,11 +297,11 @@ void rdfcf(Run& run) {
   const std::array<suite::NumberTarget, 7> record = {
       {{&h}, {&k}, {&l}, {nullptr, &f2}, {nullptr, &sigma}, {nullptr, &fcalc}, {nullptr, &phase}}};
   ReferenceList& r = run.ref;
-  const suite::UnitCell& cell = run.cell;
+  const suite::IndexMetric s2 = run.cell.sinThetaOverLambdaSquared();
   for (int32_t NREF = 0;;) {
     if (NREF + 1 > LD) suite::fatalEnd(kTooManyReflections);
     if (suite::readNumbers(linesOf(in), record).problem != suite::ReadProblem::none) break;
-    if (cell.sSquared(h, k, l) > run.settings.largestS2) continue;
+    if (s2(h, k, l) > run.settings.largestS2) continue;
     const float sigmaF2 = std::max(0.01f, sigma);
     const float F = std::sqrt(std::max(0.0f, f2));
     r.h.push_back(h), r.k.push_back(k), r.l.push_back(l);

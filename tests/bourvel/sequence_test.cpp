@@ -188,9 +188,9 @@ class BourvelThread : public ::testing::Test {
 protected:
   explicit BourvelThread(int32_t capacity = suite::kMaxAtoms) : t(capacity), CV(capacity) {
     suite::CrystalArray A(suite::kCrystalWordsModel);
-    const float cell[6] = {105.7f, 105.7f, 171.6f, 90.0f, 90.0f, 120.0f};
-    for (int i = 0; i < 6; ++i) A(2 + i) = cell[i];
-    suite::setupf(F, A);
+    const float dimensions[6] = {105.7f, 105.7f, 171.6f, 90.0f, 90.0f, 120.0f};
+    for (int i = 0; i < 6; ++i) A(2 + i) = dimensions[i];
+    cell = suite::unitCellOf(A);
   }
 
   // Appends a block with residue number IG; slots listed in `empty` (1..5) stay empty.
@@ -205,9 +205,10 @@ protected:
       const Vec p = kResidue[static_cast<size_t>(j - 1)];
       const float x = static_cast<float>(p.x + shift), y = static_cast<float>(p.y),
                   z = static_cast<float>(p.z);
-      t.XA(k) = F(1) * x + F(2) * y + F(3) * z;
-      t.YA(k) = F(4) * y + F(5) * z;
-      t.ZA(k) = F(6) * z;
+      const suite::Coordinates f = cell.fractional(x, y, z);
+      t.XA(k) = f.x;
+      t.YA(k) = f.y;
+      t.ZA(k) = f.z;
       t.OC(k) = 6.0f;
       t.BV(k) = 10.0f * static_cast<float>(j) + static_cast<float>(IG);
       t.IG(k) = IG;
@@ -221,8 +222,8 @@ protected:
 
   // Orthogonal position of entry k.
   Vec position(int32_t k) const {
-    return {F(16) * t.XA(k) + F(17) * t.YA(k) + F(18) * t.ZA(k), F(19) * t.YA(k) + F(20) * t.ZA(k),
-            F(21) * t.ZA(k)};
+    const suite::Coordinates o = cell.orthogonal(t.XA(k), t.YA(k), t.ZA(k));
+    return {o.x, o.y, o.z};
   }
 
   // Entries 1..NA as "name residue number" items.
@@ -237,12 +238,12 @@ protected:
     SequenceNames KVQ;
     EXPECT_TRUE(appendResidueCodes(codes, KVQ));
     suite::Printer out(&printed);
-    return thrseq(KVQ, t, CV, F, out);
+    return thrseq(KVQ, t, CV, cell, out);
   }
 
   suite::AtomTable t;
   suite::Column<float> CV;
-  suite::CellMatrices F;
+  suite::UnitCell cell;
   std::string printed;
 };
 

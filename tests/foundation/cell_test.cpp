@@ -1,8 +1,10 @@
 #include "foundation/cell.hpp"
 #include "foundation/fixed_text.hpp"
+#include "foundation/unit_cell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -145,9 +147,11 @@ TEST(Rdcell, EdgeAndAngleChecks) {
     EXPECT_EQ(s.scan.cellUsable, c.usable);
     if (!c.usable) continue;
     for (int i = 8; i <= 19; ++i) EXPECT_TRUE(std::isfinite(s.A(i))) << i;
-    CellMatrices F;
-    setupf(F, s.A);
-    for (int i : {1, 2, 3, 4, 5, 6, 16, 17, 18, 19, 20, 21}) EXPECT_TRUE(std::isfinite(F(i))) << i;
+    const UnitCell u = unitCellOf(s.A);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_TRUE(std::isfinite(u.toOrthogonal[i])) << i;
+      EXPECT_TRUE(std::isfinite(u.toFractional[i])) << i;
+    }
   }
   // The words of the pairs in front of the failing check keep their values.
   const Scanned s = scanText("CRYST1   10.000   20.000   30.000  90.00  90.00   9.90 P 1\n");
@@ -179,15 +183,13 @@ TEST(Rdcell, FileFailures) {
 }
 
 TEST(Setupf, OrthorhombicCell) {
-  CrystalArray A;
-  const float cell[] = {10, 20, 30, 90, 90, 90};
-  for (int i = 0; i < 6; ++i) A(2 + i) = cell[i];
-  CellMatrices F;
-  setupf(F, A);
-  EXPECT_FLOAT_EQ(F(16), 10.0f);
-  EXPECT_FLOAT_EQ(F(19), 20.0f);
-  EXPECT_FLOAT_EQ(F(21), 30.0f);
-  EXPECT_FLOAT_EQ(F(1), 0.1f);
+  UnitCell u;
+  u.cell = {10, 20, 30, 90, 90, 90};
+  setupf(u);
+  EXPECT_FLOAT_EQ(u.toOrthogonal[0], 10.0f);
+  EXPECT_FLOAT_EQ(u.toOrthogonal[3], 20.0f);
+  EXPECT_FLOAT_EQ(u.toOrthogonal[5], 30.0f);
+  EXPECT_FLOAT_EQ(u.toFractional[0], 0.1f);
 }
 
 // Independent orthogonalisation in double precision: a along X, b in the XY plane.
@@ -207,36 +209,35 @@ TEST(Setupf, TriclinicCellsMatchAnIndependentFrameBothWays) {
                              {105.7, 105.7, 171.6, 90, 90, 120}};
   const double points[][3] = {{0.1, 0.2, 0.3}, {-0.7, 1.3, 0.45}, {0.99, 0.01, -2.5}};
   for (const auto& cell : cells) {
-    CrystalArray A;
-    for (int i = 0; i < 6; ++i) A(2 + i) = static_cast<float>(cell[i]);
-    CellMatrices F;
-    setupf(F, A);
+    UnitCell frame;
+    for (size_t i = 0; i < 6; ++i) frame.cell[i] = static_cast<float>(cell[i]);
+    setupf(frame);
     for (const auto& p : points) {
       double ref[3];
       referenceOrthogonal(cell, p, ref);
       const float u = static_cast<float>(p[0]), v = static_cast<float>(p[1]), w = static_cast<float>(p[2]);
-      const float X = F(16) * u + F(17) * v + F(18) * w, Y = F(19) * v + F(20) * w, Z = F(21) * w;
-      EXPECT_NEAR(X, ref[0], 2e-3);
-      EXPECT_NEAR(Y, ref[1], 2e-3);
-      EXPECT_NEAR(Z, ref[2], 2e-3);
-      // Back to fractions with F(1..6).
-      EXPECT_NEAR(F(1) * X + F(2) * Y + F(3) * Z, p[0], 1e-5);
-      EXPECT_NEAR(F(4) * Y + F(5) * Z, p[1], 1e-5);
-      EXPECT_NEAR(F(6) * Z, p[2], 1e-5);
+      const Coordinates o = frame.orthogonal(u, v, w);
+      EXPECT_NEAR(o.x, ref[0], 2e-3);
+      EXPECT_NEAR(o.y, ref[1], 2e-3);
+      EXPECT_NEAR(o.z, ref[2], 2e-3);
+      // Back to fractions with the inverse.
+      const Coordinates f = frame.fractional(o.x, o.y, o.z);
+      EXPECT_NEAR(f.x, p[0], 1e-5);
+      EXPECT_NEAR(f.y, p[1], 1e-5);
+      EXPECT_NEAR(f.z, p[2], 1e-5);
     }
   }
 }
 
 TEST(ScaleFromCell, IsTheInverseOfTheCellMatrix) {
   const Scanned s = scanText("CRYST1   20.544   20.859   26.055 101.16  97.03 118.06 P 1\n");
-  CellMatrices F;
-  setupf(F, s.A);
-  EXPECT_NEAR(s.PB(1), F(1), 1e-6);
-  EXPECT_NEAR(s.PB(2), F(2), 1e-6);
-  EXPECT_NEAR(s.PB(3), F(3), 1e-6);
-  EXPECT_NEAR(s.PB(6), F(4), 1e-6);
-  EXPECT_NEAR(s.PB(7), F(5), 1e-6);
-  EXPECT_NEAR(s.PB(11), F(6), 1e-6);
+  const std::array<float, 6> f = unitCellOf(s.A).toFractional;
+  EXPECT_NEAR(s.PB(1), f[0], 1e-6);
+  EXPECT_NEAR(s.PB(2), f[1], 1e-6);
+  EXPECT_NEAR(s.PB(3), f[2], 1e-6);
+  EXPECT_NEAR(s.PB(6), f[3], 1e-6);
+  EXPECT_NEAR(s.PB(7), f[4], 1e-6);
+  EXPECT_NEAR(s.PB(11), f[5], 1e-6);
 }
 
 }  // namespace

@@ -26,13 +26,11 @@ using testing_support::dot;
 using testing_support::norm;
 using testing_support::Vec;
 
-// Cell matrices of a cell given by its edges and angles.
-CellMatrices cellMatrices(float a, float b, float c, float alpha, float beta, float gamma) {
+// The cell matrices of a cell given by its edges and angles.
+UnitCell cellMatrices(float a, float b, float c, float alpha, float beta, float gamma) {
   CrystalArray A(40);
   A(2) = a, A(3) = b, A(4) = c, A(5) = alpha, A(6) = beta, A(7) = gamma;
-  CellMatrices F;
-  setupf(F, A);
-  return F;
+  return unitCellOf(A);
 }
 
 // Direct metric a², b², c², 2bc cos α, 2ac cos β, 2ab cos γ, in double, into A(8..13).
@@ -46,20 +44,22 @@ void setMetric(CrystalArray& A, double a, double b, double c, double al, double 
   A(13) = static_cast<float>(2.0 * a * b * std::cos(ga * r));
 }
 
-Vec toOrtho(const CellMatrices& F, float x, float y, float z) {
-  return {double(F(16)) * x + double(F(17)) * y + double(F(18)) * z,
-          double(F(19)) * y + double(F(20)) * z, double(F(21)) * z};
+Vec toOrtho(const UnitCell& cell, float x, float y, float z) {
+  const auto& m = cell.toOrthogonal;
+  return {double(m[0]) * x + double(m[1]) * y + double(m[2]) * z,
+          double(m[3]) * y + double(m[4]) * z, double(m[5]) * z};
 }
 
-void setFractional(AtomTable& t, int32_t k, const CellMatrices& F, Vec p) {
+void setFractional(AtomTable& t, int32_t k, const UnitCell& cell, Vec p) {
   const float X = float(p.x), Y = float(p.y), Z = float(p.z);
-  t.XA(k) = F(1) * X + F(2) * Y + F(3) * Z;
-  t.YA(k) = F(4) * Y + F(5) * Z;
-  t.ZA(k) = F(6) * Z;
+  const auto& m = cell.toFractional;
+  t.XA(k) = m[0] * X + m[1] * Y + m[2] * Z;
+  t.YA(k) = m[3] * Y + m[4] * Z;
+  t.ZA(k) = m[5] * Z;
 }
 
-Vec orthoOf(const AtomTable& t, const CellMatrices& F, int32_t k) {
-  return toOrtho(F, t.XA(k), t.YA(k), t.ZA(k));
+Vec orthoOf(const AtomTable& t, const UnitCell& cell, int32_t k) {
+  return toOrtho(cell, t.XA(k), t.YA(k), t.ZA(k));
 }
 
 // Appends one atom behind NA and returns its entry.
@@ -75,7 +75,7 @@ int32_t append(AtomTable& t, const Atom& a) {
 // ---- glycine CB ------------------------------------------------------------------------------
 
 struct MainChainGlycine : ::testing::Test {
-  CellMatrices F = cellMatrices(31.0f, 37.0f, 43.0f, 72.0f, 104.0f, 113.0f);
+  UnitCell cell = cellMatrices(31.0f, 37.0f, 43.0f, 72.0f, 104.0f, 113.0f);
   Vec N{10.20, 14.70, 8.30}, CA{11.35, 15.10, 9.05}, C{12.40, 14.05, 9.40},
       O{12.20, 12.85, 9.25};
   AtomTable t{200};
@@ -85,7 +85,7 @@ struct MainChainGlycine : ::testing::Test {
   void loadGlycine(const std::vector<std::pair<const char*, Vec>>& atoms) {
     for (const auto& [name, p] : atoms) {
       const int32_t k = append(t, {name, "GLY", 17, 'B'});
-      setFractional(t, k, F, p);
+      setFractional(t, k, cell, p);
       t.OC(k) = 7.0f + float(k);
       t.BV(k) = 30.0f + float(k);
     }
@@ -94,11 +94,11 @@ struct MainChainGlycine : ::testing::Test {
 
 TEST_F(MainChainGlycine, BuiltCBIsNTurned121DegreesAboutTheCToCAAxis) {
   loadGlycine({{" N  ", N}, {" CA ", CA}, {" C  ", C}, {" O  ", O}});
-  ASSERT_TRUE(mainch(t, F, MainChainForm::compacted, kMaxAtoms, out));
+  ASSERT_TRUE(mainch(t, cell, MainChainForm::compacted, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 5);
   ASSERT_TRUE(t.KN(3).is(" CB "));
-  const Vec n = orthoOf(t, F, 1), ca = orthoOf(t, F, 2), cb = orthoOf(t, F, 3),
-              c = orthoOf(t, F, 4);
+  const Vec n = orthoOf(t, cell, 1), ca = orthoOf(t, cell, 2), cb = orthoOf(t, cell, 3),
+              c = orthoOf(t, cell, 4);
   // The model's own atoms come back where they were put.
   EXPECT_NEAR(norm(n - N), 0.0, 1e-4);
   EXPECT_NEAR(norm(c - C), 0.0, 1e-4);
@@ -121,7 +121,7 @@ TEST_F(MainChainGlycine, BuiltCBIsNTurned121DegreesAboutTheCToCAAxis) {
 
 TEST_F(MainChainGlycine, CAndCAAtOnePlaceGiveNoAxisAndNoCB) {
   loadGlycine({{" N  ", N}, {" CA ", CA}, {" C  ", CA}, {" O  ", O}});
-  ASSERT_TRUE(mainch(t, F, MainChainForm::compacted, kMaxAtoms, out));
+  ASSERT_TRUE(mainch(t, cell, MainChainForm::compacted, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 4);
   for (int32_t k = 1; k <= t.NA; ++k) {
     EXPECT_FALSE(t.KN(k).is(" CB ")) << k;
@@ -132,7 +132,7 @@ TEST_F(MainChainGlycine, CAndCAAtOnePlaceGiveNoAxisAndNoCB) {
 TEST_F(MainChainGlycine, BuiltCBTakesTheIdentityOfTheAtomThatCompletedTheResidue) {
   // Listed O, C, CA, N: the N completes the sum 12 and lends its occupancy and B value.
   loadGlycine({{" O  ", O}, {" C  ", C}, {" CA ", CA}, {" N  ", N}});
-  ASSERT_TRUE(mainch(t, F, MainChainForm::movedDown, kMaxAtoms, out));
+  ASSERT_TRUE(mainch(t, cell, MainChainForm::movedDown, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 5);
   EXPECT_TRUE(t.KN(3).is(" CB "));
   EXPECT_EQ(t.OC(3), 7.0f + 4.0f);
@@ -141,8 +141,8 @@ TEST_F(MainChainGlycine, BuiltCBTakesTheIdentityOfTheAtomThatCompletedTheResidue
   EXPECT_EQ(t.KI(3), 'B');
   EXPECT_TRUE(t.KV(3).is("GLY"));
   // Same place whatever the listing order.
-  const Vec v = orthoOf(t, F, 1) - orthoOf(t, F, 2);
-  EXPECT_NEAR(norm(orthoOf(t, F, 3) - orthoOf(t, F, 2)), norm(v), 1e-3);
+  const Vec v = orthoOf(t, cell, 1) - orthoOf(t, cell, 2);
+  EXPECT_NEAR(norm(orthoOf(t, cell, 3) - orthoOf(t, cell, 2)), norm(v), 1e-3);
   EXPECT_EQ(printed, " 5 atoms after extending glycine\n");
 }
 
@@ -250,7 +250,7 @@ TEST(MainChainBlocks, BlocksFollowTheResidueNumbersAndTheSlotNames) {
         {" N  ", 1, 'A', 5}, {" CA ", 1, 'A', 6}, {" CB ", 1, 'A', kBuilt}, {" C  ", 1, 'A', 7}, {" O  ", 1, 'A', 8}},
        " 10 atoms after extending glycine\n"},
   };
-  const CellMatrices F = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
+  const UnitCell cell = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     AtomTable t(200);
@@ -271,7 +271,7 @@ TEST(MainChainBlocks, BlocksFollowTheResidueNumbersAndTheSlotNames) {
     }
     std::string printed;
     Printer out(&printed);
-    ASSERT_TRUE(mainch(t, F, c.form, kMaxAtoms, out));
+    ASSERT_TRUE(mainch(t, cell, c.form, kMaxAtoms, out));
     EXPECT_EQ(printed, c.printed);
     ASSERT_EQ(t.NA, c.nv + int32_t(c.expected.size()));
     EXPECT_EQ(t.NV, c.nv);
@@ -308,7 +308,7 @@ TEST(MainChainBlocks, BlocksFollowTheResidueNumbersAndTheSlotNames) {
 }
 
 TEST(MainChainBlocks, AnEmptySlotKeepsWhatItsStagingEntryHeld) {
-  const CellMatrices F = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
+  const UnitCell cell = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
   AtomTable t(50);
   for (const char* name : {" N  ", " CA ", " C  ", " O  "}) append(t, {name, "ALA", 3});
   // Left behind by an earlier step in entry NA + 3, which becomes the CB slot of block 1.
@@ -317,7 +317,7 @@ TEST(MainChainBlocks, AnEmptySlotKeepsWhatItsStagingEntryHeld) {
   t.XA(7) = 0.9f;
   std::string printed;
   Printer out(&printed);
-  ASSERT_TRUE(mainch(t, F, kMoved, kMaxAtoms, out));
+  ASSERT_TRUE(mainch(t, cell, kMoved, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 5);
   EXPECT_TRUE(t.KN(3).is(" CB "));
   EXPECT_EQ(t.IG(3), 77);
@@ -338,7 +338,7 @@ TEST(MainChainBlocks, StagingThatWouldPassTheCapacityFailsAndChangesNothing) {
   };
   const Case cases[] = {{27, kMaxAtoms, true}, {26, kMaxAtoms, false},
                         {100, 27, true},       {100, 26, false}};
-  const CellMatrices F = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
+  const UnitCell cell = cellMatrices(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 90.0f);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.capacity) + " / " + std::to_string(c.MAXAT));
     AtomTable t(c.capacity);
@@ -347,7 +347,7 @@ TEST(MainChainBlocks, StagingThatWouldPassTheCapacityFailsAndChangesNothing) {
     const AtomTable before = t;
     std::string printed;
     Printer out(&printed);
-    EXPECT_EQ(mainch(t, F, kMoved, c.MAXAT, out), c.fits);
+    EXPECT_EQ(mainch(t, cell, kMoved, c.MAXAT, out), c.fits);
     if (c.fits) {
       EXPECT_EQ(t.NA, 15);
     } else {
@@ -544,7 +544,7 @@ TEST_F(MainChainLocdes, ANegativeCAOccupancyKeepsTheValueOut) {
 
 TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
   const float a = 31.0f, b = 37.0f, c = 43.0f, al = 72.0f, be = 104.0f, ga = 113.0f;
-  const CellMatrices F = cellMatrices(a, b, c, al, be, ga);
+  const UnitCell cell = cellMatrices(a, b, c, al, be, ga);
   CrystalArray A(40);
   setMetric(A, a, b, c, al, be, ga);
   const Vec caPos[] = {{10.0, 11.0, 12.0}, {13.5, 12.0, 11.0}, {16.0, 14.5, 12.5}};
@@ -553,7 +553,7 @@ TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
   for (int32_t r = 0; r < 3; ++r) {
     for (const char* name : {" N  ", " CA ", " CB ", " C  ", " O  "}) {
       const int32_t k = append(t, {name, "ALA", r + 1});
-      setFractional(t, k, F, name[1] == 'O' ? oPos[r] : caPos[r]);
+      setFractional(t, k, cell, name[1] == 'O' ? oPos[r] : caPos[r]);
       t.OC(k) = 1.0f;
     }
   }
@@ -569,7 +569,7 @@ TEST(MainChainLocdesCell, TheMetricGivesTheOrthogonalDistanceInATriclinicCell) {
 TEST(MainChainModel, LastWindowAfterCompactionReadsTheLeftoverStagingBlock) {
   // Three alanines N, CA, CB, C, O: after compacting, entries 16..20 still hold staging block 1,
   // residue 1, which the last residue's window takes in: residue 3 gets residue 2's value.
-  const CellMatrices F = cellMatrices(10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
+  const UnitCell cell = cellMatrices(10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f);
   const CrystalArray A = cubicMetric();
   AtomTable t(100);
   const float offsets[][3] = {{0.3f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 0.3f}};
@@ -585,7 +585,7 @@ TEST(MainChainModel, LastWindowAfterCompactionReadsTheLeftoverStagingBlock) {
   }
   std::string printed;
   Printer out(&printed);
-  ASSERT_TRUE(mainch(t, F, kCompact, kMaxAtoms, out));
+  ASSERT_TRUE(mainch(t, cell, kCompact, kMaxAtoms, out));
   ASSERT_EQ(t.NA, 15);
   EXPECT_TRUE(t.KN(17).is(" CA "));
   EXPECT_EQ(t.IG(17), 1);

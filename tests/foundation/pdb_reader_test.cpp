@@ -460,8 +460,8 @@ TEST_F(PdbReader, ScaleIsRebuiltFromTheCellWhenMissingOrUnit) {
     EXPECT_EQ(PB(10), 0.0f);
   }
   // The sines and cosines of the cell stay in the reader's state.
-  EXPECT_NEAR(state.D(3), std::sin(100.0 * std::numbers::pi / 180.0), 1e-6);
-  EXPECT_NEAR(state.D(4), std::cos(70.0 * std::numbers::pi / 180.0), 1e-6);
+  EXPECT_NEAR(state.sine[2], std::sin(100.0 * std::numbers::pi / 180.0), 1e-6);
+  EXPECT_NEAR(state.cosine[0], std::cos(70.0 * std::numbers::pi / 180.0), 1e-6);
 }
 
 // Cell fractions of generated atoms, checked against an orthogonalisation built in double.

@@ -70,13 +70,11 @@ constexpr PoseCase kPoses[] = {
     {"CA-CB near z", {1.0, 0.2, 0.1}, -52.0, {20.0, 5.0, 31.0}},
 };
 
-CellMatrices cellMatrices(const CellCase& cell) {
+UnitCell cellMatrices(const CellCase& cell) {
   CrystalArray A(32);
   A(2) = cell.a; A(3) = cell.b; A(4) = cell.c;
   A(5) = cell.alpha; A(6) = cell.beta; A(7) = cell.gamma;
-  CellMatrices F;
-  setupf(F, A);
-  return F;
+  return unitCellOf(A);
 }
 
 // Ideal main chain (N, CA, C, O) with CA at the origin and the ideal L-amino-acid CB built
@@ -93,13 +91,13 @@ struct MainChain {
 struct BlockTable {
   AtomTable atoms;
   Column<float> CV;
-  CellMatrices F;
+  UnitCell unitCell;
   int32_t start;
 
   // cbLength 0 keeps the ideal CB (1.53 Å from CA); otherwise CB moves along the same bond.
   BlockTable(const CellCase& cell, const PoseCase& pose, int32_t capacity = 40, int32_t at = 3,
              double cbLength = 0.0)
-      : atoms(capacity), CV(capacity), F(cellMatrices(cell)), start(at) {
+      : atoms(capacity), CV(capacity), unitCell(cellMatrices(cell)), start(at) {
     const MainChain m;
     const Matrix R = rotation(pose.axis, pose.degrees);
     const Vec cb = cbLength > 0 ? (cbLength / norm(m.CB - m.CA)) * (m.CB - m.CA) + m.CA : m.CB;
@@ -120,14 +118,16 @@ struct BlockTable {
 
   // Stores an orthogonal position as the fractional coordinates of entry k.
   void setOrthogonal(int32_t k, Vec p) {
-    atoms.XA(k) = static_cast<float>(F(1) * p.x + F(2) * p.y + F(3) * p.z);
-    atoms.YA(k) = static_cast<float>(F(4) * p.y + F(5) * p.z);
-    atoms.ZA(k) = static_cast<float>(F(6) * p.z);
+    const auto& m = unitCell.toFractional;
+    atoms.XA(k) = static_cast<float>(m[0] * p.x + m[1] * p.y + m[2] * p.z);
+    atoms.YA(k) = static_cast<float>(m[3] * p.y + m[4] * p.z);
+    atoms.ZA(k) = static_cast<float>(m[5] * p.z);
   }
   // Orthogonal position of entry k, in double precision.
   Vec orthogonal(int32_t k) const {
     const double u = atoms.XA(k), v = atoms.YA(k), w = atoms.ZA(k);
-    return {F(16) * u + F(17) * v + F(18) * w, F(19) * v + F(20) * w, F(21) * w};
+    const auto& m = unitCell.toOrthogonal;
+    return {m[0] * u + m[1] * v + m[2] * w, m[3] * v + m[4] * w, m[5] * w};
   }
   // Entry of the block or its side chain with the given atom name (0 when none).
   int32_t find(const char* name, int32_t added) const {
@@ -137,7 +137,7 @@ struct BlockTable {
   }
   void setCharacteristicV(float v) { CV(start + 1) = v; }
   ExtendResult build(int32_t type, int32_t rotamerIndex, SideChainState& state) {
-    return extend(atoms, CV, F, start, type, rotamerIndex, state);
+    return extend(atoms, CV, unitCell, start, type, rotamerIndex, state);
   }
 };
 
@@ -648,11 +648,12 @@ TEST(SideChainFailures, BlocksOutsideTheTable) {
   SideChainState state;
   for (int32_t start : {0, -4, 17, 40}) {
     SCOPED_TRACE(start);
-    const ExtendResult r = extend(block.atoms, block.CV, block.F, start, residue::SER, 0, state);
+    const ExtendResult r =
+        extend(block.atoms, block.CV, block.unitCell, start, residue::SER, 0, state);
     EXPECT_EQ(r.status, ExtendStatus::blockOutsideTable);
   }
   Column<float> shortCV(3);  // the CA's CV lies past the array
-  EXPECT_EQ(extend(block.atoms, shortCV, block.F, 3, residue::SER, 0, state).status,
+  EXPECT_EQ(extend(block.atoms, shortCV, block.unitCell, 3, residue::SER, 0, state).status,
             ExtendStatus::blockOutsideTable);
 }
 

@@ -8,23 +8,24 @@
 namespace suite {
 namespace {
 
-// A crystal array holding a monoclinic cell (beta 110 degrees) and, as its reciprocal metric,
-// the quarter metric that gives s² = (sin θ / λ)² = 1 / (4 d²).
+// A crystal array holding a monoclinic cell (beta 110 degrees) and its reciprocal metric, whose
+// sum over an index gives 1 / d².
 CrystalArray monoclinic(float a, float b, float c, float betaDegrees) {
   CrystalArray A(600);
   A(2) = a, A(3) = b, A(4) = c, A(5) = 90.0f, A(6) = betaDegrees, A(7) = 90.0f;
   const double beta = betaDegrees * 3.14159265358979323846 / 180.0;
   const double s2 = std::sin(beta) * std::sin(beta);
-  A(14) = static_cast<float>(1.0 / (4.0 * a * a * s2));
-  A(15) = static_cast<float>(1.0 / (4.0 * b * b));
-  A(16) = static_cast<float>(1.0 / (4.0 * c * c * s2));
-  A(18) = static_cast<float>(-2.0 * std::cos(beta) / (4.0 * a * c * s2));
+  A(14) = static_cast<float>(1.0 / (a * a * s2));
+  A(15) = static_cast<float>(1.0 / (b * b));
+  A(16) = static_cast<float>(1.0 / (c * c * s2));
+  A(18) = static_cast<float>(-2.0 * std::cos(beta) / (a * c * s2));
   return A;
 }
 
-// s² against 1/(4 d²) from the monoclinic spacing formula, and the matrices against the cell:
+// 1/d² and s² = (sin θ / λ)² against 1/d² from the monoclinic spacing formula, and the
+// matrices against the cell:
 // the orthogonal frame has a along X, and the two matrices are inverses.
-TEST(UnitCellType, SSquaredAndMatricesAgreeWithTheCellGeometry) {
+TEST(UnitCellType, SpacingsAndMatricesAgreeWithTheCellGeometry) {
   const float a = 30.0f, b = 40.0f, c = 50.0f, betaDeg = 110.0f;
   const UnitCell u = unitCellOf(monoclinic(a, b, c, betaDeg));
   EXPECT_EQ(u.cell[0], a);
@@ -38,7 +39,8 @@ TEST(UnitCellType, SSquaredAndMatricesAgreeWithTheCellGeometry) {
         (i.h * i.h / (a * a) + i.l * i.l / (c * c) - 2.0 * i.h * i.l * std::cos(beta) / (a * c)) /
             (std::sin(beta) * std::sin(beta)) +
         i.k * i.k / (b * b);
-    EXPECT_NEAR(u.sSquared(i.h, i.k, i.l), inverseD2 / 4.0, 1e-5 * inverseD2);
+    EXPECT_NEAR(u.inverseDSquared()(i.h, i.k, i.l), inverseD2, 4e-5 * inverseD2);
+    EXPECT_NEAR(u.sinThetaOverLambdaSquared()(i.h, i.k, i.l), inverseD2 / 4.0, 1e-5 * inverseD2);
   }
   EXPECT_FLOAT_EQ(u.toOrthogonal[0], a);  // a along X
   // toOrthogonal is upper triangular by rows (F16 F17 F18 / F19 F20 / F21), toFractional too.
@@ -58,7 +60,8 @@ TEST(UnitCellType, SSquaredAndMatricesAgreeWithTheCellGeometry) {
 TEST(UnitCellType, LargeIndicesAreSquaredWithoutOverflow) {
   UnitCell u;
   u.reciprocal = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  EXPECT_EQ(u.sSquared(65536, 0, 0), 4294967296.0f);
+  EXPECT_EQ(u.inverseDSquared()(65536, 0, 0), 4294967296.0f);
+  EXPECT_EQ(u.sinThetaOverLambdaSquared()(65536, 0, 0), 1073741824.0f);
 }
 
 }  // namespace

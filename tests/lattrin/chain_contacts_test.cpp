@@ -34,7 +34,7 @@ std::vector<std::string> runChainSearch(Crystal& x, AtomTable& t, char KC, float
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  chncon(t, KC, RD, x.grid, x.F, decodedGroup(x), decodedCell(x), out);
+  chncon(t, KC, RD, x.grid, decodedGroup(x), decodedCell(x), out);
   return splitLines(text);
 }
 

@@ -33,7 +33,7 @@ std::vector<std::string> runClashSearch(Crystal& x, AtomTable& t) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  clashs(t, '+', x.grid, x.F, decodedGroup(x), decodedCell(x), out);
+  clashs(t, '+', x.grid, decodedGroup(x), decodedCell(x), out);
   return splitLines(text);
 }
 

@@ -82,7 +82,6 @@ struct Crystal {
   Cell cell{};
   suite::CrystalArray A{suite::kCrystalWordsModel};
   suite::CellTrig D;
-  suite::CellMatrices F;
   suite::ScaleMatrix PB;
   int32_t LY = -1;
   int32_t LV = 0;
@@ -151,8 +150,7 @@ inline void setUpCrystal(Crystal& x, const std::string& symbol, const Cell& cell
   ASSERT_GT(x.LY, 0) << symbol;
   suite::Words<12> EP;
   ASSERT_TRUE(suite::mkcent(x.A, x.LY, x.LV, EP)) << symbol;
-  suite::setupf(x.F, x.A);
-  ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out).ok()) << symbol;
+  ASSERT_TRUE(planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out).ok()) << symbol;
   expectReferenceOperators(x);
 }
 
@@ -208,8 +206,9 @@ inline double halfGridDiagonal(const Crystal& x) {
   double longest = 0.0;
   for (int sx = -1; sx <= 1; sx += 2) {
     for (int sy = -1; sy <= 1; sy += 2) {
-      longest = std::max(longest, squaredLength(x.cell, {sx * double{x.F(22)},
-                                                         sy * double{x.F(23)}, double{x.F(24)}}));
+      const GridImages& m = x.grid.images;
+      longest = std::max(longest, squaredLength(x.cell, {sx * double{m.dx}, sy * double{m.dy},
+                                                         double{m.dz}}));
     }
   }
   return 0.5 * std::sqrt(longest);

@@ -19,7 +19,6 @@
 namespace lattrin {
 namespace {
 
-using suite::CellMatrices;
 using suite::CellTrig;
 using suite::CrystalArray;
 
@@ -38,7 +37,6 @@ struct GroupCell {
 struct Crystal {
   CrystalArray A{suite::kCrystalWordsModel};
   CellTrig D;
-  CellMatrices F;
   int32_t LY = -1;
   int32_t LV = 0;
   ContactGrid grid;
@@ -88,7 +86,7 @@ std::string planCrystal(Crystal& x, const Cell& c, const std::string& symbol,
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
+  const GridPlanResult r = planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_TRUE(r.ok()) << symbol;
   return text;
 }
@@ -111,10 +109,10 @@ TEST(ContactGridPlan, MessagesOfA50By50By100P1Cell) {
   EXPECT_EQ(x.grid.LC, (101 + 16) * 64 * 64);
   EXPECT_EQ(x.grid.IJ.size(), x.grid.LC);
   EXPECT_EQ(x.grid.GN.size(), x.grid.LC);
-  EXPECT_EQ(x.F(22), 1.0f / 64.0f);
-  EXPECT_EQ(x.F(23), 1.0f / 64.0f);
-  EXPECT_EQ(x.F(24), 1.0f / 100.0f);
-  EXPECT_EQ(x.F(25), 0.0f);
+  EXPECT_EQ(x.grid.images.dx, 1.0f / 64.0f);
+  EXPECT_EQ(x.grid.images.dy, 1.0f / 64.0f);
+  EXPECT_EQ(x.grid.images.dz, 1.0f / 100.0f);
+  EXPECT_EQ(x.grid.AZ, 0.0f);
   EXPECT_EQ(x.D(13), 64.0f);
   EXPECT_EQ(x.D(14), 64.0f);
   EXPECT_EQ(x.D(15), 100.0f);
@@ -166,7 +164,7 @@ void expectCanonicalMap(Crystal& x) {
   ContactGrid& g = x.grid;
   const int32_t nsym = (x.LY - 9) / 12;
   const int32_t ncen = (x.LV - x.LY - 9) / 3;
-  const double dx = 1.0 / g.N1, dy = 1.0 / g.N2, dz = x.F(24);
+  const double dx = 1.0 / g.N1, dy = 1.0 / g.N2, dz = x.grid.images.dz;
   const double tol[3] = {0.5 * dx + 1e-5, 0.5 * dy + 1e-5, 0.5 * dz + 1e-5};
   int failures = 0;
   for (int64_t p = 1; p <= g.LC && failures < 5; ++p) {
@@ -249,7 +247,7 @@ TEST(ContactGridPlan, SlabAndStepsOfAnOrthorhombicGroup) {
   Crystal x;
   const std::string text = planCrystal(x, {20, 24, 28, 90, 90, 90}, "P 21 21 21");
   EXPECT_EQ(text.substr(0, text.find('\n')), " Grid =    32 x   32 x    8     0.000 <= z <= 0.250");
-  EXPECT_EQ(x.F(24), 0.25f / 7.0f);
+  EXPECT_EQ(x.grid.images.dz, 0.25f / 7.0f);
   EXPECT_EQ(x.grid.LC, (8 + 16) * 32 * 32);
 }
 
@@ -268,7 +266,7 @@ TEST(ContactGridPlan, PointWithoutImageInTheSlabFails) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
+  const GridPlanResult r = planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out);
   ASSERT_EQ(r.status, GridPlanStatus::unmappedPoint);
   // The very first point (layer -N7) has its only image near the top of the cell.
   const int64_t LC = (11 + 16) * 32 * 32;
@@ -289,7 +287,7 @@ TEST(ContactGridPlan, SlabThinnerThanOneStepFails) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
+  const GridPlanResult r = planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_EQ(x.grid.N3, 1);
   ASSERT_EQ(r.status, GridPlanStatus::slabTooThin);
   EXPECT_EQ(r.NN, 0);
@@ -308,7 +306,7 @@ TEST(ContactGridPlan, GridBeyond32BitIndicesFailsWithoutAllocating) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
+  const GridPlanResult r = planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out);
   ASSERT_EQ(r.status, GridPlanStatus::tooLarge);
   EXPECT_EQ(r.LC, int64_t{4 + 2 * x.grid.N7} * 32768 * 32768);
   EXPECT_EQ(x.grid.IJ.size(), 0);
@@ -322,7 +320,7 @@ TEST(ContactGridPlan, FlatCellCannotCarryTheNet) {
   std::string text;
   suite::Printer out(&text);
   FloatingPointTraps traps;
-  const GridPlanResult r = planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out);
+  const GridPlanResult r = planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out);
   EXPECT_EQ(r.status, GridPlanStatus::cellTooFlat);
 }
 
@@ -333,7 +331,7 @@ constexpr int32_t kThreadCounts[] = {2, 3, 8};
 // The map of a planned grid made again, every point of it mapped by mapEveryPoint on `threads`
 // threads (also where the plan could tell a failure without mapping), into a fresh grid with
 // the same sizes.
-GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellMatrices& F) {
+GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid) {
   grid = ContactGrid{};
   grid.N1 = x.grid.N1;
   grid.N2 = x.grid.N2;
@@ -341,9 +339,8 @@ GridPlanResult remap(const Crystal& x, int32_t threads, ContactGrid& grid, CellM
   grid.N7 = x.grid.N7;
   grid.AZ = x.grid.AZ;
   grid.ZMAX = x.grid.ZMAX;
-  F = x.F;
   FloatingPointTraps traps;
-  const GridPlanResult planned = mapgrd(grid, F, decodedGroup(x), threads);
+  const GridPlanResult planned = mapgrd(grid, decodedGroup(x), threads);
   if (!planned.ok() && planned.status != GridPlanStatus::unmappedPoint) return planned;
   return mapEveryPoint(grid, threads);
 }
@@ -369,17 +366,17 @@ TEST(ContactGridPlan, MapIsTheSameOnOneThreadOnSeveralAndOnDemand) {
     Crystal x;
     planCrystal(x, c.cell, c.symbol);
     ContactGrid serial;
-    CellMatrices serialF;
-    ASSERT_TRUE(remap(x, 1, serial, serialF).ok());
+    ASSERT_TRUE(remap(x, 1, serial).ok());
     ASSERT_GT(serial.LC, 4 * 16384) << "the grid must span several blocks of rows";
     for (const int32_t threads : kThreadCounts) {
       SCOPED_TRACE(threads);
       ContactGrid grid;
-      CellMatrices F;
-      ASSERT_TRUE(remap(x, threads, grid, F).ok());
+      ASSERT_TRUE(remap(x, threads, grid).ok());
       EXPECT_EQ(grid.LC, serial.LC);
       EXPECT_TRUE(grid.IJ.v == serial.IJ.v);
-      EXPECT_EQ(F.w, serialF.w);
+      EXPECT_EQ(grid.images.dx, serial.images.dx);
+      EXPECT_EQ(grid.images.dy, serial.images.dy);
+      EXPECT_EQ(grid.images.dz, serial.images.dz);
     }
     // The plan left the map to be made on demand: points met in a scattered order (a stride
     // prime to the grid size) get the values of the whole map.
@@ -427,12 +424,11 @@ TEST(ContactGridPlan, PlanFindsTheFailureOfTheWholeMapWithoutMappingIt) {
     std::string text;
     suite::Printer out(&text);
     FloatingPointTraps traps;
-    const GridPlanResult planned = planContactGrid(y.grid, y.F, y.D, decodedGroup(y), decodedCell(y), out);
+    const GridPlanResult planned = planContactGrid(y.grid, y.D, decodedGroup(y), decodedCell(y), out);
     ASSERT_GE(y.grid.N7, 1);
     EXPECT_TRUE(unmapped(y.grid));
     ContactGrid whole;
-    CellMatrices F;
-    const GridPlanResult mapped = remap(y, 1, whole, F);
+    const GridPlanResult mapped = remap(y, 1, whole);
     EXPECT_EQ(planned.ok(), !c.fails);
     EXPECT_EQ(planned.status, mapped.status);
     EXPECT_EQ(planned.NN, mapped.NN);
@@ -462,8 +458,7 @@ TEST(ContactGridPlan, FailureInLaterBlocksIsTheSameWhateverTheThreadCount) {
   for (const int32_t threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(threads);
     ContactGrid grid;
-    CellMatrices F;
-    const GridPlanResult r = remap(x, threads, grid, F);
+    const GridPlanResult r = remap(x, threads, grid);
     ASSERT_EQ(r.status, GridPlanStatus::unmappedPoint);
     EXPECT_EQ(r.NN, LC + 1);  // no image accepted below the bound: NN keeps LC + 1
     EXPECT_EQ(r.LC, LC);
@@ -496,22 +491,29 @@ protected:
     setSymmetry(x, symbol);
     std::string text;
     suite::Printer out(&text);
-    ASSERT_TRUE(planContactGrid(x.grid, x.F, x.D, decodedGroup(x), decodedCell(x), out).ok());
+    ASSERT_TRUE(planContactGrid(x.grid, x.D, decodedGroup(x), decodedCell(x), out).ok());
   }
 
-  // setpak of an atom given in Angstroms; returns G.
+  // setpak of an atom given in Angstroms, with the search as the one value RAD; returns the
+  // label found (the atom's own when none).
   float set(float X, float Y, float Z, float label, float RAD) {
-    G = label;
-    found = setpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x), decodedCell(x), RAD);
+    const PackResult r = setpakRad(RAD, X / edge_, Y / edge_, Z / edge_, label, x.grid,
+                                   decodedGroup(x), decodedCell(x));
+    found = r.placed;
+    distance_ = r.distance;
+    G = r.label;
     return G;
   }
+  // savpak likewise; it gives a label and no distance.
   float sav(float X, float Y, float Z, float label, float RAD) {
-    G = label;
-    found = savpak(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x), decodedCell(x), RAD);
+    const std::optional<float> r = savpak(X / edge_, Y / edge_, Z / edge_, label, x.grid,
+                                          decodedGroup(x), decodedCell(x), RAD);
+    found = r.has_value();
+    G = r.value_or(label);
     return G;
   }
   float get(float X, float Y, float Z) {
-    getngd(X / edge_, Y / edge_, Z / edge_, G, x.grid, x.F, decodedGroup(x));
+    G = getngd(X / edge_, Y / edge_, Z / edge_, x.grid, decodedGroup(x)).value_or(0.0f);
     return G;
   }
 
@@ -526,12 +528,13 @@ protected:
     for (const float v : x.grid.GN.v) n += v != 0.0f ? 1 : 0;
     return n;
   }
-  float distance() const { return x.F(37); }
+  float distance() const { return distance_; }
 
   FloatingPointTraps traps;
   Crystal x;
   float edge_ = kEdge;
   float G = 0.0f;
+  float distance_ = -1.0f;  // of the last setpak
   bool found = false;
 };
 
@@ -717,13 +720,17 @@ TEST_F(GridSearch, NoImageInTheSlabFindsAndLabelsNothing) {
   // the upper half has no image in it.
   plan("P 1 21 1");
   x.A(33) = x.A(34) = x.A(35) = 99.5f;  // the zero vector right behind the identity
-  G = 2.0f;
-  EXPECT_FALSE(setpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
-  EXPECT_EQ(G, 2.0f);
-  EXPECT_EQ(distance(), -1.0f);
-  EXPECT_FALSE(savpak(0.3f, 0.3f, 0.8f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
+  const suite::SpaceGroup identityAlone = suite::spaceGroupOf(x.A, 21, 33);
+  const PackResult upper =
+      setpakRad(3.5f, 0.3f, 0.3f, 0.8f, 2.0f, x.grid, identityAlone, decodedCell(x));
+  EXPECT_FALSE(upper.placed);
+  EXPECT_FALSE(upper.found);
+  EXPECT_EQ(upper.label, 2.0f);
+  EXPECT_EQ(upper.distance, -1.0f);
+  EXPECT_FALSE(savpak(0.3f, 0.3f, 0.8f, 2.0f, x.grid, identityAlone, decodedCell(x), 3.5f));
   EXPECT_EQ(labelled(), 0);
-  EXPECT_TRUE(setpak(0.3f, 0.3f, 0.3f, G, x.grid, x.F, suite::spaceGroupOf(x.A, 21, 33), decodedCell(x), 3.5f));
+  EXPECT_TRUE(
+      setpakRad(3.5f, 0.3f, 0.3f, 0.3f, 2.0f, x.grid, identityAlone, decodedCell(x)).placed);
   EXPECT_GT(labelled(), 0);
 }
 
@@ -773,6 +780,54 @@ TEST_F(GridSearch, ARadiusBeyondTheCellSearchesOnePeriodAtTheNearestPositions) {
   }
 }
 
+TEST_F(GridSearch, NamedModesLabelAndSearchAsTheyAreNamed) {
+  // Grid points at whole Angstroms; one point, (10, 10, 10), carries label 1 before each case.
+  // A reach up to 4 is a squared radius in A^2, above 4 a radius in A; a search without
+  // labelling up to 4 looks at the nearest grid point only.
+  struct Case {
+    const char* what;
+    PackMode mode;
+    float reach;
+    std::array<float, 3> at;
+    bool found;
+    float distance;   // to (10, 10, 10) when found
+    int newLabels;    // grid points labelled by the call
+  };
+  const Case cases[] = {
+      {"search, nearest point labelled", PackMode::searchOnly, 3.5f, {10.3f, 10, 10}, true, 0.3f, 0},
+      {"search, nearest point empty", PackMode::searchOnly, 3.5f, {11.2f, 10, 10}, false, -1, 0},
+      {"search within 6 A", PackMode::searchOnly, 6.0f, {14, 10, 10}, true, 4.0f, 0},
+      {"search, label 6 A away, beyond 5 A", PackMode::searchOnly, 5.0f, {16, 10, 10}, false, -1, 0},
+      // Lattice points within sqrt(3.5) A of a grid point: 1 + 6 + 12 + 8.
+      {"sphere far from the label", PackMode::labelSphere, 3.5f, {20, 20, 20}, false, -1, 27},
+      {"sphere meeting the label", PackMode::labelSphere, 3.5f, {11, 10, 10}, true, 1.0f, 26},
+      {"nearest point", PackMode::labelNearestPoint, 0.0f, {25.2f, 5, 5}, false, -1, 1},
+      {"nearest point already labelled", PackMode::labelNearestPoint, 0.0f, {10.2f, 10, 10},
+       true, 0.2f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crystal fresh;
+    x = std::move(fresh);
+    plan("P 1");
+    setpak(PackMode::labelNearestPoint, 0.0f, 10 / kEdge, 10 / kEdge, 10 / kEdge, 1.0f, x.grid,
+           decodedGroup(x), decodedCell(x));
+    ASSERT_EQ(labelled(), 1);
+    ASSERT_EQ(labelAt(10, 10, 10), 1.0f);
+    const PackResult r = setpak(c.mode, c.reach, c.at[0] / kEdge, c.at[1] / kEdge, c.at[2] / kEdge,
+                                2.0f, x.grid, decodedGroup(x), decodedCell(x));
+    EXPECT_TRUE(r.placed);
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.label, c.found ? 1.0f : 2.0f);
+    if (c.found) {
+      EXPECT_NEAR(r.distance, c.distance, kDistanceTolerance);
+    } else {
+      EXPECT_EQ(r.distance, -1.0f);
+    }
+    EXPECT_EQ(labelled(), 1 + c.newLabels);
+  }
+}
+
 TEST_F(GridSearch, AnOverflowingRadiusWithoutTrapsStillEnds) {
   // Where overflows do not trap, the squared radius becomes infinite: the search still covers
   // one period and finds the point.
@@ -787,10 +842,8 @@ TEST_F(GridSearch, AnOverflowingRadiusWithoutTrapsStillEnds) {
 
 TEST_F(GridSearch, SavpakLabelsWithinRadAsSquaredDistance) {
   plan("P 1");
-  x.F(37) = 123.0f;
   EXPECT_EQ(sav(10.3f, 12.6f, 15.2f, 7.0f, 4.0f), 7.0f);
   EXPECT_TRUE(found);
-  EXPECT_EQ(x.F(37), 123.0f);
   int inside = 0;
   for (int i = 6; i < 16; ++i) {
     for (int j = 8; j < 18; ++j) {
@@ -843,17 +896,16 @@ TEST_F(GridSearch, GetngdSeesLabelsThroughSymmetry) {
 
 TEST(ContactGridSearch, UnplannedGridFindsNothing) {
   ContactGrid grid;
-  CellMatrices F;
   CrystalArray A;
   const suite::SpaceGroup group = suite::spaceGroupOf(A, 21, 33);
   const suite::UnitCell cell = suite::unitCellOf(A);
-  float G = 3.0f;
-  EXPECT_FALSE(setpak(0.1f, 0.1f, 0.1f, G, grid, F, group, cell, 3.5f));
-  EXPECT_EQ(G, 3.0f);
-  EXPECT_EQ(F(37), -1.0f);
-  EXPECT_FALSE(savpak(0.1f, 0.1f, 0.1f, G, grid, F, group, cell, 3.5f));
-  EXPECT_FALSE(getngd(0.1f, 0.1f, 0.1f, G, grid, F, group));
-  EXPECT_EQ(G, 0.0f);
+  const PackResult r = setpakRad(3.5f, 0.1f, 0.1f, 0.1f, 3.0f, grid, group, cell);
+  EXPECT_FALSE(r.placed);
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.label, 3.0f);
+  EXPECT_EQ(r.distance, -1.0f);
+  EXPECT_FALSE(savpak(0.1f, 0.1f, 0.1f, 3.0f, grid, group, cell, 3.5f));
+  EXPECT_FALSE(getngd(0.1f, 0.1f, 0.1f, grid, group));
 }
 
 }  // namespace

@@ -66,10 +66,9 @@ const std::vector<Op> kP21 = {kIdentity, {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.0f, 
 
 const std::vector<Triple> kNoCentring = {{0, 0, 0}};
 
-// The crystal array with cell, metric, operators and centring vectors, and the cell matrices.
+// The crystal array with cell, metric, operators and centring vectors.
 struct Crystal {
   CrystalArray A{suite::kCrystalWordsModel};
-  suite::CellMatrices F;
   int32_t LY = 0;
   int32_t LV = 0;
   std::vector<Op> ops;
@@ -102,7 +101,6 @@ Crystal makeCrystal(const std::array<float, 6>& cell, const std::vector<Op>& ops
     c.LV += 3;
     for (int k = 0; k < 3; ++k) c.A(c.LV + k) = v[static_cast<size_t>(k)] + suite::kCentringOffset;
   }
-  suite::setupf(c.F, c.A);
   return c;
 }
 
@@ -455,7 +453,7 @@ TEST(Symexp, CopiesBeyondAnyTableAreAMemoryFailure) {
   ScratchFolder folder;
   std::string more;
   Printer out2(&more);
-  EXPECT_EQ(intfac(t, Column<float>(suite::kMaxAtoms), decodedGroup(c), decodedCell(c), c.F, 3.5f, 2, kKZ, folder.file("xsym.pdb"), out2),
+  EXPECT_EQ(intfac(t, Column<float>(suite::kMaxAtoms), decodedGroup(c), decodedCell(c), 3.5f, 2, kKZ, folder.file("xsym.pdb"), out2),
             IntfacStatus::outOfMemory);
   EXPECT_FALSE(std::filesystem::exists(folder.file("xsym.pdb")));
 }
@@ -1169,7 +1167,7 @@ SymfileRun runIntfac(const Crystal& c, AtomTable t, const Column<float>& CV, flo
                      const std::string& name) {
   SymfileRun r{};
   Printer out(&r.printed);
-  r.status = intfac(t, CV, decodedGroup(c), decodedCell(c), c.F, RD, LIMOCC, kKZ, name, out);
+  r.status = intfac(t, CV, decodedGroup(c), decodedCell(c), RD, LIMOCC, kKZ, name, out);
   r.file = readLines(name);
   return r;
 }

@@ -118,29 +118,31 @@ TEST(Rdcrys, MetricsAreThoseOfTheCellAndItsReciprocal) {
     const Matrix G = directMetric(p);
     const Matrix R = inverse(G);
     const double direct[6] = {G[0][0], G[1][1], G[2][2], 2 * G[1][2], 2 * G[0][2], 2 * G[0][1]};
-    const double quarter[6] = {R[0][0] / 4, R[1][1] / 4, R[2][2] / 4,
-                               R[1][2] / 2, R[0][2] / 2, R[0][1] / 2};
+    const double reciprocal[6] = {R[0][0],     R[1][1],     R[2][2],
+                                  2 * R[1][2], 2 * R[0][2], 2 * R[0][1]};
     for (int i = 0; i < 6; ++i) {
       EXPECT_NEAR(c.A(8 + i), direct[i], 2e-5 * G[2][2]) << i;
-      EXPECT_NEAR(c.A(14 + i), quarter[i], 2e-5 * std::max(R[0][0], R[2][2])) << i;
+      EXPECT_NEAR(c.A(14 + i), reciprocal[i], 8e-5 * std::max(R[0][0], R[2][2])) << i;
     }
     // s^2 = 1 / (4 d^2) for a general reflection.
     const int h[3] = {3, -5, 7};
     double s2 = 0;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) s2 += h[i] * R[i][j] * h[j];
-    EXPECT_NEAR(decodedCell(c).sSquared(3, -5, 7), s2 / 4, 1e-4 * s2);
+    EXPECT_NEAR(decodedCell(c).inverseDSquared()(3, -5, 7), s2, 4e-4 * s2);
+    EXPECT_NEAR(decodedCell(c).sinThetaOverLambdaSquared()(3, -5, 7), s2 / 4, 1e-4 * s2);
   }
 }
 
-TEST(Rdcrys, OrthorhombicCellGivesTheQuarterReciprocalMetricAndTheOperators) {
+TEST(Rdcrys, OrthorhombicCellGivesTheReciprocalMetricAndTheOperators) {
   const Crystal c =
       readCrystal("HEADER    PHASES\n" + cryst1(50, 60, 70, 90, 90, 90, "P 21 21 21") + "\nEND\n");
-  EXPECT_FLOAT_EQ(c.A(14), 0.0001f);
-  EXPECT_FLOAT_EQ(c.A(15), 1.0f / 14400.0f);
-  EXPECT_FLOAT_EQ(c.A(16), 1.0f / 19600.0f);
-  for (int i = 17; i <= 19; ++i) EXPECT_NEAR(c.A(i), 0.0f, 1e-9f) << i;
-  EXPECT_FLOAT_EQ(decodedCell(c).sSquared(1, 0, 0), 0.0001f);
+  EXPECT_FLOAT_EQ(c.A(14), 0.0004f);
+  EXPECT_FLOAT_EQ(c.A(15), 1.0f / 3600.0f);
+  EXPECT_FLOAT_EQ(c.A(16), 1.0f / 4900.0f);
+  for (int i = 17; i <= 19; ++i) EXPECT_NEAR(c.A(i), 0.0f, 4e-9f) << i;
+  EXPECT_FLOAT_EQ(decodedCell(c).inverseDSquared()(1, 0, 0), 0.0004f);
+  EXPECT_FLOAT_EQ(decodedCell(c).sinThetaOverLambdaSquared()(1, 0, 0), 0.0001f);
   EXPECT_EQ(c.A(1), 0.0f);
   EXPECT_EQ(c.A(20), -1.0f);
   EXPECT_EQ(c.LY, 12 * 4 + 9);
@@ -275,15 +277,15 @@ WilsonList wilsonList(const char* symbol, float beta) {
   const testing::TestGroup& g = testing::testGroups()[std::string(symbol) == "P 1" ? 0 : 1];
   const std::vector<testing::IntMatrix> group = testing::closure(g.generators);
   std::vector<testing::Index> list;
+  const suite::IndexMetric s2 = decodedCell(w.crystal).sinThetaOverLambdaSquared();
   for (const testing::Index& h : indicesUpTo(40)) {
     const bool upper = h[2] > 0 || (h[2] == 0 && (h[1] > 0 || (h[1] == 0 && h[0] >= 0)));
-    if (upper && decodedCell(w.crystal).sSquared(h[0], h[1], h[2]) <= 0.0625f) list.push_back(h);
+    if (upper && s2(h[0], h[1], h[2]) <= 0.0625f) list.push_back(h);
   }
   w.ref = referenceList(list, [&](const testing::Index& h) {
     int epsilon = 0;
     for (const auto& M : group) epsilon += testing::image(h, M) == h;
-    return static_cast<float>(
-        std::sqrt(epsilon * meanIntensity(decodedCell(w.crystal).sSquared(h[0], h[1], h[2]))));
+    return static_cast<float>(std::sqrt(epsilon * meanIntensity(s2(h[0], h[1], h[2]))));
   });
   return w;
 }
@@ -297,10 +299,10 @@ TEST(Mkeval, ReflectionsFollowingTheMeanIntensityCurveGetENearOne) {
     // The curve is a local mean: a little off where the reflections thin out at both ends of
     // the range, close everywhere between.
     const float smax = *std::max_element(w.ref.stolSquared.begin(), w.ref.stolSquared.end());
+    const suite::IndexMetric s2 = decodedCell(w.crystal).sinThetaOverLambdaSquared();
     double sum = 0;
     for (size_t i = 0; i < w.ref.stolSquared.size(); ++i) {
-      ASSERT_EQ(w.ref.stolSquared[i],
-                decodedCell(w.crystal).sSquared(w.ref.h[i], w.ref.k[i], w.ref.l[i]));
+      ASSERT_EQ(w.ref.stolSquared[i], s2(w.ref.h[i], w.ref.k[i], w.ref.l[i]));
       const bool inner = w.ref.stolSquared[i] > 0.1f * smax && w.ref.stolSquared[i] < 0.9f * smax;
       ASSERT_NEAR(w.ref.normalisedE[i], softLimited(1.0), inner ? 0.005 : 0.04) << i;
       sum += w.ref.normalisedE[i];

@@ -136,9 +136,9 @@ TEST(MirtanePhaseInput, MergeOfAListOntoItselfKeepsEveryValue) {
 
 TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
   suite::CrystalArray A(suite::kCrystalWordsPhases);
-  A(14) = 0.0001f;  // a 50 Å axis: s^2 of (h,0,0) is h^2 / 10000
-  A(15) = 0.0001f;
-  A(16) = 0.0001f;
+  A(14) = 0.0004f;  // a 50 Å axis: 1/d^2 of (h,0,0) is h^2 / 2500, s^2 is h^2 / 10000
+  A(15) = 0.0004f;
+  A(16) = 0.0004f;
   const std::string name = write("p.phs",
                                  "   1   0   0   100.00  0.9000    10.0\r\n"
                                  "  20   0   0   200.00  0.8000    20.0\n"
@@ -148,7 +148,7 @@ TEST_F(InputFiles, PhaseFileRecordsWithinTheResolutionLimit) {
                                  "   0   4   0   600.00  0.5000    60.0\n");
   SetList s;
   const suite::UnitCell cell = suite::unitCellOf(A);
-  const float S2LIM = cell.sSquared(20, 0, 0);
+  const float S2LIM = cell.sinThetaOverLambdaSquared()(20, 0, 0);
   ASSERT_EQ(readPhaseFile(name, cell, S2LIM, s), PhaseFileRead::read);
   // (20,0,0) lies exactly at the limit and stays, (21,0,0) is dropped; the record split over
   // two lines is read; the unreadable record ends the set.
@@ -210,7 +210,7 @@ protected:
     auto run = std::make_unique<mirtane::Run>(start);
     run->out = suite::Printer(&output);
     suite::CrystalArray A(suite::kCrystalWordsPhases);
-    A(14) = A(15) = A(16) = 0.0001f;
+    A(14) = A(15) = A(16) = 0.0004f;
     suite::SymOp identity{};
     identity.R = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     A.setSymOp(1, identity);
