@@ -115,9 +115,9 @@ void usageEnd(const std::vector<std::string>& lines) {
   throw RunEnd{kStatusFailure, std::move(out), {}};
 }
 
-void wrongCommandLine(std::string_view KR) {
+void wrongCommandLine(std::string_view name) {
   std::string message = " ** Wrong command line ";
-  message.append(trimmed(KR)).append(" - check file protections **");
+  message.append(trimmed(name)).append(" - check file protections **");
   throw RunEnd{kStatusFailure, betweenEmptyLines(message), {}};
 }
 

@@ -68,8 +68,8 @@ int runToEnd(const std::function<void()>& steps);
 [[noreturn]] void endRun(int status);
 // Usage lines, each between empty lines; failure status.
 [[noreturn]] void usageEnd(const std::vector<std::string>& lines);
-// " ** Wrong command line <KR> - check file protections **" between empty lines.
-[[noreturn]] void wrongCommandLine(std::string_view KR);
+// " ** Wrong command line <name> - check file protections **" between empty lines.
+[[noreturn]] void wrongCommandLine(std::string_view name);
 // " ** Bad PDB file (space group missing or corrupted?) **" between empty lines.
 [[noreturn]] void badPdbFile();
 // " ** <message> **" between empty lines.

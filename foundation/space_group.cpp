@@ -291,13 +291,13 @@ void upperCaseLetter(char& c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-// KL: the symbol in KR normalised for matching (first 11 characters, a blank behind the
+// KL: the symbol in symbol normalised for matching (first 11 characters, a blank behind the
 // lattice letter, the letter upper-cased, a ":" suffix dropped, H and R chosen by the cell
 // angles beta and gamma, short monoclinic symbols written out), 139 characters.
-std::string normalisedSymbol(std::string_view KR, float beta, float gamma) {
-  const std::string kr = padded(KR, kSymbolFieldWidth);
-  std::string KL = padded(std::string_view(kr).substr(0, kSymbolReadWidth), kCodeTextWidth);
-  if (KL[1] != ' ') KL = padded(kr.substr(0, 1) + " " + kr.substr(1, 9), kCodeTextWidth);
+std::string normalisedSymbol(std::string_view symbol, float beta, float gamma) {
+  const std::string field = padded(symbol, kSymbolFieldWidth);
+  std::string KL = padded(std::string_view(field).substr(0, kSymbolReadWidth), kCodeTextWidth);
+  if (KL[1] != ' ') KL = padded(field.substr(0, 1) + " " + field.substr(1, 9), kCodeTextWidth);
   upperCaseLetter(KL[0]);
   const size_t colon = KL.find(':');
   if (colon != std::string::npos)
@@ -352,22 +352,22 @@ Lattice latticeOfWord(float word) {
 }
 
 // The result of a symbol that no entry matches: "???" and kClassNoMatch.
-void failedSymbol(std::string& KR, OriginClass& MO) {
-  KR = padded("???", kSymbolFieldWidth);
+void failedSymbol(std::string& symbol, OriginClass& MO) {
+  symbol = padded("???", kSymbolFieldWidth);
   MO = kClassNoMatch;
 }
 
-// Decoding: symbol in KR to operators, lattice code, LY and MO.
-void decodeSymbol(std::string& KR, int32_t& LY, CrystalArray& A, OriginClass& MO) {
+// Decoding: symbol in symbol to operators, lattice code, LY and MO.
+void decodeSymbol(std::string& symbol, int32_t& LY, CrystalArray& A, OriginClass& MO) {
   if (A.size() < 20) {
-    failedSymbol(KR, MO);
+    failedSymbol(symbol, MO);
     return;
   }
-  const std::string KL = normalisedSymbol(KR, A(6), A(7));
+  const std::string KL = normalisedSymbol(symbol, A(6), A(7));
   const int32_t NG = matchingEntry(KL);
   WorkList w;
   if (NG == 0 || !buildGroup(NG, w) || 12 * w.N + 20 > A.size()) {
-    failedSymbol(KR, MO);
+    failedSymbol(symbol, MO);
     return;
   }
   for (int32_t i = 1; i <= w.N; ++i) A.setSymOp(i, w.op(i));
@@ -444,14 +444,14 @@ bool codeText(const WorkList& w, char letter, const CrystalArray& A, int32_t LY,
 }
 
 // Reverse mode: the symbol of the table entry whose operators have the codes of those in A.
-void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& A,
+void reverseSymbol(std::string& symbol, int32_t LY, int32_t LV, const CrystalArray& A,
                    OriginClass& MO) {
   if (!reverseLayoutUsable(LY, LV, A)) {
-    failedSymbol(KR, MO);
+    failedSymbol(symbol, MO);
     return;
   }
   const char letter = latticeLetter(LY, LV, A);
-  KR = padded(std::string{letter} + " 1", kSymbolFieldWidth);
+  symbol = padded(std::string{letter} + " 1", kSymbolFieldWidth);
   if (LY == 21) {
     MO = OriginClass::triclinic;
     return;
@@ -460,7 +460,7 @@ void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& 
   for (int32_t i = 1; i <= symOpCount(LY); ++i) append(given, A.symOp(i));
   std::string KL;
   if (!codeText(given, letter, A, LY, LV, KL)) {
-    failedSymbol(KR, MO);
+    failedSymbol(symbol, MO);
     return;
   }
   WorkList w;
@@ -469,12 +469,12 @@ void reverseSymbol(std::string& KR, int32_t LY, int32_t LV, const CrystalArray& 
     const EntryText& e = tableEntry(NG);
     if (e[0] != letter || !buildGroup(NG, w) || !codeText(w, letter, A, LY, LV, KM)) continue;
     if (KM == KL) {
-      KR = padded(std::string{letter} + " " + std::string(symbolPart(e)), kSymbolFieldWidth);
+      symbol = padded(std::string{letter} + " " + std::string(symbolPart(e)), kSymbolFieldWidth);
       MO = kClassOfEntry[static_cast<size_t>(NG - 1)];
       return;
     }
   }
-  failedSymbol(KR, MO);
+  failedSymbol(symbol, MO);
 }
 
 }  // namespace
@@ -492,11 +492,11 @@ std::string_view spaceGroupEntry(int32_t NG) {
 }
 
 // Decoding for a negative LY, the reverse mode otherwise.
-void spagnm(std::string& KR, int32_t& LY, int32_t LV, CrystalArray& A, OriginClass& MO) {
+void spagnm(std::string& symbol, int32_t& LY, int32_t LV, CrystalArray& A, OriginClass& MO) {
   if (LY < 0) {
-    decodeSymbol(KR, LY, A, MO);
+    decodeSymbol(symbol, LY, A, MO);
   } else {
-    reverseSymbol(KR, LY, LV, A, MO);
+    reverseSymbol(symbol, LY, LV, A, MO);
   }
 }
 

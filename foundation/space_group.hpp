@@ -15,8 +15,8 @@ namespace suite {
 
 inline constexpr int32_t kSpaceGroupEntries = 81;     // entries of the symbol table KS
 inline constexpr int32_t kSpaceGroupEntryWidth = 22;  // characters of one KS entry
-inline constexpr int32_t kSymbolFieldWidth = 80;      // KR
-inline constexpr int32_t kSymbolReadWidth = 11;       // characters of KR that decoding reads
+inline constexpr int32_t kSymbolFieldWidth = 80;      // the symbol field
+inline constexpr int32_t kSymbolReadWidth = 11;       // characters of it that decoding reads
 inline constexpr int32_t kMaxCentringVectors = 4;     // F lattice; EP holds 4 vectors
 
 // The centring of a lattice, numbered as in a LATT instruction. A(20) holds the code negated:
@@ -140,14 +140,15 @@ SpaceGroup spaceGroupOf(const CrystalArray& A, int32_t LY, int32_t LV = 0,
 // The NG-th entry of the symbol table KS (NG = 1..81), 22 characters, blank-padded.
 std::string_view spaceGroupEntry(int32_t NG);
 
-// spagnm: with LY negative, decodes the symbol in the first 11 characters of KR into the
-// operators A(21..12 NSYM+20) (identity first, translations unreduced), the lattice code A(20),
-// LY = 12 NSYM + 9 and the class code MO; with no matching entry (or an A too small for the
-// operators) KR becomes "???" padded to 80, LY and A stay as they were and MO = kClassNoMatch.
-// With LY 0 or more, names the operators in A (with the centring vectors up to LV behind them)
-// by their symbol in KR and sets MO; A, LY and LV are left alone; "???" and kClassNoMatch when no
-// entry has the same operators or the layout of A is not one that mkcent writes.
-void spagnm(std::string& KR, int32_t& LY, int32_t LV, CrystalArray& A, OriginClass& MO);
+// spagnm: with LY negative, decodes the space-group text in the first 11 characters of
+// `symbol` into the operators A(21..12 NSYM+20) (identity first, translations unreduced), the
+// lattice code A(20), LY = 12 NSYM + 9 and the class code MO; with no matching entry (or an A
+// too small for the operators) `symbol` becomes "???" padded to 80, LY and A stay as they were
+// and MO = kClassNoMatch. With LY 0 or more, names the operators in A (with the centring
+// vectors up to LV behind them) by their symbol, written into `symbol`, and sets MO; A, LY and
+// LV are left alone; "???" and kClassNoMatch when no entry has the same operators or the layout
+// of A is not one that mkcent writes.
+void spagnm(std::string& symbol, int32_t& LY, int32_t LV, CrystalArray& A, OriginClass& MO);
 
 // mkcent: stages the centring vectors of the lattice code |A(20)| in EP (vector k in
 // EP(3k-2..3k), (0,0,0) first), stores them behind the last operator block (vector k at
