@@ -291,7 +291,7 @@ void upperCaseLetter(char& c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-// KL: the symbol in symbol normalised for matching (first 11 characters, a blank behind the
+// KL: the space-group text normalised for matching (first 11 characters, a blank behind the
 // lattice letter, the letter upper-cased, a ":" suffix dropped, H and R chosen by the cell
 // angles beta and gamma, short monoclinic symbols written out), 139 characters.
 std::string normalisedSymbol(std::string_view symbol, float beta, float gamma) {
@@ -313,9 +313,9 @@ std::string normalisedSymbol(std::string_view symbol, float beta, float gamma) {
   };
   constexpr std::array<ShortForm, 4> kShortForms = {{
       {"P 2", "P 1 2 1"}, {"C 2", "C 1 2 1"}, {"I 2", "I 1 2 1"}, {"P 21", "P 1 21 1"}}};
-  const std::string_view symbol = trimmed(KL);
+  const std::string_view normalised = trimmed(KL);
   for (const ShortForm& s : kShortForms)
-    if (symbol == s.shortSymbol) return padded(s.fullSymbol, kCodeTextWidth);
+    if (normalised == s.shortSymbol) return padded(s.fullSymbol, kCodeTextWidth);
   return KL;
 }
 
@@ -357,7 +357,7 @@ void failedSymbol(std::string& symbol, OriginClass& MO) {
   MO = kClassNoMatch;
 }
 
-// Decoding: symbol in symbol to operators, lattice code, LY and MO.
+// Decoding: the space-group text to operators, lattice code, LY and MO.
 void decodeSymbol(std::string& symbol, int32_t& LY, CrystalArray& A, OriginClass& MO) {
   if (A.size() < 20) {
     failedSymbol(symbol, MO);
