@@ -1,7 +1,9 @@
 // Double-precision geometry of the tests' own, to check positions the code builds in single
-// precision: a point or vector in orthogonal Å and the few operations the checks need.
+// precision: a point or vector in orthogonal Å, a 3 x 3 matrix, and the few operations the
+// checks need.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 namespace testing_support {
@@ -27,6 +29,20 @@ inline double dihedral(Vec a, Vec b, Vec c, Vec d) {
   const double y = norm(b2) * dot(b1, cross(b2, b3));
   const double x = dot(cross(b1, b2), cross(b2, b3));
   return std::atan2(y, x) * 180.0 / M_PI;
+}
+
+// A 3 x 3 matrix by rows (a metric tensor, say) and its inverse by cofactors.
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+inline Matrix3 inverse(const Matrix3& m) {
+  Matrix3 c{};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j)
+      c[j][i] = m[(i + 1) % 3][(j + 1) % 3] * m[(i + 2) % 3][(j + 2) % 3] -
+                m[(i + 1) % 3][(j + 2) % 3] * m[(i + 2) % 3][(j + 1) % 3];
+  const double det = m[0][0] * c[0][0] + m[0][1] * c[1][0] + m[0][2] * c[2][0];
+  for (auto& row : c)
+    for (double& v : row) v /= det;
+  return c;
 }
 
 }  // namespace testing_support

@@ -6,11 +6,14 @@
 #include <array>
 #include <cmath>
 
+#include "geometry.hpp"
+
 namespace suite {
 namespace {
 
 using Cell = std::array<double, 6>;  // a, b, c in Å, alpha, beta, gamma in degrees
-using Matrix = std::array<std::array<double, 3>, 3>;
+using Matrix = testing_support::Matrix3;
+using testing_support::inverse;
 
 // The direct metric G of a cell, in double precision.
 Matrix directMetric(const Cell& p) {
@@ -19,19 +22,6 @@ Matrix directMetric(const Cell& p) {
   return {{{p[0] * p[0], p[0] * p[1] * cg, p[0] * p[2] * cb},
            {p[0] * p[1] * cg, p[1] * p[1], p[1] * p[2] * ca},
            {p[0] * p[2] * cb, p[1] * p[2] * ca, p[2] * p[2]}}};
-}
-
-// The inverse of a symmetric 3 x 3 matrix by its cofactors.
-Matrix inverse(const Matrix& m) {
-  Matrix c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      c[j][i] = m[(i + 1) % 3][(j + 1) % 3] * m[(i + 2) % 3][(j + 2) % 3] -
-                m[(i + 1) % 3][(j + 2) % 3] * m[(i + 2) % 3][(j + 1) % 3];
-  const double det = m[0][0] * c[0][0] + m[0][1] * c[1][0] + m[0][2] * c[2][0];
-  for (auto& row : c)
-    for (double& v : row) v /= det;
-  return c;
 }
 
 // Both formulas give the direct and reciprocal metric of the cell (the reciprocal one as the

@@ -25,6 +25,7 @@
 #include "foundation/space_group.hpp"
 #include "foundation/record_io.hpp"
 #include "tests/crystal_types.hpp"
+#include "geometry.hpp"
 
 namespace lattrin {
 namespace {
@@ -896,20 +897,9 @@ void addCa(CaList& list, const Vec& p) {
 }
 
 // The metric of A(8..13) as a matrix, and its inverse by cofactors.
-using Mat = std::array<std::array<double, 3>, 3>;
+using Mat = testing_support::Matrix3;
 Mat metricOf(const CrystalArray& A) {
   return {{{A(8), 0.5 * A(13), 0.5 * A(12)}, {0.5 * A(13), A(9), 0.5 * A(11)}, {0.5 * A(12), 0.5 * A(11), A(10)}}};
-}
-Mat inverseOf(const Mat& m) {
-  Mat c{};
-  for (size_t i = 0; i < 3; ++i)
-    for (size_t j = 0; j < 3; ++j)
-      c[j][i] = m[(i + 1) % 3][(j + 1) % 3] * m[(i + 2) % 3][(j + 2) % 3] -
-                m[(i + 1) % 3][(j + 2) % 3] * m[(i + 2) % 3][(j + 1) % 3];
-  const double det = m[0][0] * c[0][0] + m[0][1] * c[1][0] + m[0][2] * c[2][0];
-  for (auto& row : c)
-    for (double& v : row) v /= det;
-  return c;
 }
 double metricLength(const Mat& g, const Vec& d) {
   double q = 0;
@@ -946,7 +936,7 @@ PairCase makePairCase(std::mt19937& rng, const Crystal& c, const DecodedGroup& g
       }
     }
   }
-  const Mat metric = metricOf(c.A), inverse = inverseOf(metric);
+  const Mat metric = metricOf(c.A), inverse = testing_support::inverse(metric);
   const double R = std::sqrt(double{cutoff});
   std::uniform_int_distribution<size_t> pick(0, p.model.size() - 1);
   std::normal_distribution<double> normal;
