@@ -15,6 +15,13 @@ using Cell = std::array<double, 6>;  // a, b, c in Å, alpha, beta, gamma in deg
 using Matrix = testing_support::Matrix3;
 using testing_support::inverse;
 
+// A crystal array holding the cell in A(2..7).
+CrystalArray crystalOf(const Cell& p) {
+  CrystalArray A;
+  for (int i = 0; i < 6; ++i) A(2 + i) = static_cast<float>(p[static_cast<size_t>(i)]);
+  return A;
+}
+
 // The direct metric G of a cell, in double precision.
 Matrix directMetric(const Cell& p) {
   const double r = 3.14159265358979323846 / 180.0;
@@ -34,8 +41,7 @@ TEST(CellMetric, BothFormulasGiveTheMetricsOfTheCell) {
   for (const MetricFormula formula : {MetricFormula::rdcell, MetricFormula::rdcrys}) {
     for (const Cell& p : cells) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(formula) << " " << p[0] << " " << p[3]);
-      CrystalArray A;
-      for (int i = 0; i < 6; ++i) A(2 + i) = static_cast<float>(p[static_cast<size_t>(i)]);
+      CrystalArray A = crystalOf(p);
       CellTrig D;
       ASSERT_TRUE(cellMetric(formula, A, D));
       const Matrix G = directMetric(p);
@@ -66,8 +72,7 @@ TEST(CellMetric, CellsWithoutAMetricFailInBothFormulas) {
   for (const MetricFormula formula : {MetricFormula::rdcell, MetricFormula::rdcrys}) {
     for (const Cell& p : cells) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(formula) << " " << p[0] << " " << p[5]);
-      CrystalArray A;
-      for (int i = 0; i < 6; ++i) A(2 + i) = static_cast<float>(p[static_cast<size_t>(i)]);
+      CrystalArray A = crystalOf(p);
       CellTrig D;
       EXPECT_FALSE(cellMetric(formula, A, D));
     }
